@@ -1,0 +1,18 @@
+# One warning set for every target of the project, so a new file cannot slip past it.
+add_library(wabrin_options INTERFACE)
+target_compile_options(wabrin_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wconversion -Wdouble-promotion -Wfloat-conversion
+  -Wimplicit-fallthrough -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+  -ffp-contract=off -fno-fast-math)
+if(WABRIN_WERROR)
+  target_compile_options(wabrin_options INTERFACE -Werror)
+endif()
+if(WABRIN_SANITIZE)
+  target_compile_options(wabrin_options INTERFACE
+    -fsanitize=address,undefined,float-cast-overflow,float-divide-by-zero
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(wabrin_options INTERFACE
+    -fsanitize=address,undefined,float-cast-overflow,float-divide-by-zero
+    -fno-sanitize-recover=all)
+endif()
+target_include_directories(wabrin_options INTERFACE ${PROJECT_SOURCE_DIR})

@@ -1,0 +1,51 @@
+#pragma once
+// The real console::Host: standard input, output and error as POSIX file
+// descriptors, isatty, getenv, and the command interpreter started with an
+// argument vector. Output to a standard output that is the console (a
+// terminal) is also shown on the emulated screen's teletype, as on the PC.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "console/host.h"
+
+namespace platform {
+
+class Screen;
+
+struct Channels {
+  int input_fd = 0;
+  int output_fd = 1;
+  int error_fd = 2;
+  // Overrides of isatty for tests; unset means ask the descriptor.
+  std::optional<bool> input_is_terminal;
+  std::optional<bool> output_is_terminal;
+};
+
+class PosixHost final : public console::Host {
+ public:
+  explicit PosixHost(Channels channels = {}, Screen* screen = nullptr);
+  ~PosixHost() override;
+
+  console::ReadStatus read_line(std::string& line, std::size_t max) override;
+  void write(console::Stream stream, std::string_view bytes) override;
+  void flush() override;
+  bool is_terminal(console::Stream stream) const override;
+  int run_command(const std::string& program, std::span<const std::string> args) override;
+  std::optional<std::string> environment(std::string_view name) const override;
+
+  // Bytes already taken from standard input by someone else (the terminal
+  // query's reader keeps what the user typed meanwhile): they come first.
+  void push_input(std::string_view bytes);
+
+  // Called with the input descriptor before each blocking read, so a window
+  // can keep pumping its events until input is readable.
+  void set_input_waiter(std::function<void(int fd)> waiter);
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace platform

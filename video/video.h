@@ -1,0 +1,42 @@
+#pragma once
+// The video primitives: display modes, line drawing with end points held to
+// the screen's right and bottom edges, the text cursor, and horizontal and
+// vertical strings and unsigned integers written at it. They keep no state
+// of their own; the mode, the dots and the cursor are the display's.
+// Arguments are taken by reference and only read, like every routine of the
+// system.
+
+#include "common/types.h"
+#include "video/bios.h"
+
+namespace video {
+
+enum class KeepZeros : i32 { no = 0, yes = 1 };
+
+class Video {
+ public:
+  explicit Video(Bios& bios) : bios_(bios) {}
+
+  void SETGRF();
+  void SETTXT();
+  void DRLINE(const i32& X1, const i32& Y1, const i32& X2, const i32& Y2);
+
+  void SETCUR(const i32& column, const i32& row);
+  // `text` is an address variable: it holds the address of the first of
+  // `count` characters. No terminator; trailing blanks are written.
+  void WRSTR(const char* const& text, const i32& count);
+  void WRVSTR(const char* const& text, const i32& count);
+  // Writes the low 16 bits of `value`, unsigned, in decimal.
+  void WRINT(const i32& value, const KeepZeros& flag);
+
+  Bios& bios() { return bios_; }
+
+ private:
+  void WRCHR(u8 c);
+  void WRVCHR(u8 c);
+  void DIGCHR(i32 digit);
+
+  Bios& bios_;
+};
+
+}  // namespace video
