@@ -9,10 +9,9 @@
 #include <string>
 
 #include "console/host.h"
+#include "platform/screen/screen.h"
 
 namespace platform {
-
-class Screen;
 
 struct Channels {
   int input_fd = 0;
@@ -25,7 +24,9 @@ struct Channels {
 
 class PosixHost final : public console::Host {
  public:
-  explicit PosixHost(Channels channels = {}, Screen* screen = nullptr);
+  // `console_echo` receives every byte written to standard output when
+  // standard output is the console: the emulated screen's teletype.
+  explicit PosixHost(Channels channels = {}, OutputSink* console_echo = nullptr);
   ~PosixHost() override;
 
   console::ReadStatus read_line(std::string& line, std::size_t max) override;
@@ -42,6 +43,10 @@ class PosixHost final : public console::Host {
   // Called with the input descriptor before each blocking read, so a window
   // can keep pumping its events until input is readable.
   void set_input_waiter(std::function<void(int fd)> waiter);
+
+  // Called once before each console read may block (a sync point of the
+  // screen: snapshots and views show the picture the user is looking at).
+  void set_before_read(std::function<void()> hook);
 
  private:
   struct Impl;
