@@ -1,0 +1,138 @@
+#include "video/video.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace video {
+namespace {
+
+inline constexpr i32 kLastColumnPx = 639;
+inline constexpr i32 kLastRowPx = 199;
+inline constexpr i32 kLastColumn = 79;
+inline constexpr i32 kLastRow = 24;
+inline constexpr u8 kAttribute = 7;  // bit 7 clear: the glyph replaces the cell
+// Fixed point scale of the slope and the accumulator.
+inline constexpr i32 kScale = 1000;
+// The longest line steps across every column: 640 dots.
+inline constexpr i32 kMaxDots = kLastColumnPx + 1;
+
+// Low 16 bits, unsigned, then held to the last column or row from above.
+// A negative coordinate is a large unsigned number and lands on the edge.
+i32 clamp_coordinate(i32 value, i32 last) {
+  const i32 low = static_cast<i32>(static_cast<u16>(value));
+  return low >= last ? last : low;
+}
+
+u16 as_u16(i32 v) { return static_cast<u16>(v); }
+
+}  // namespace
+
+void Video::SETGRF() { bios_.set_mode(kModeGraphics); }
+
+void Video::SETTXT() { bios_.set_mode(kModeText); }
+
+void Video::DRLINE(const i32& X1, const i32& Y1, const i32& X2, const i32& Y2) {
+  i32 x1 = clamp_coordinate(X1, kLastColumnPx);
+  i32 y1 = clamp_coordinate(Y1, kLastRowPx);
+  i32 x2 = clamp_coordinate(X2, kLastColumnPx);
+  i32 y2 = clamp_coordinate(Y2, kLastRowPx);
+
+  // Every coordinate is now 0..639, so the products and the accumulator stay
+  // below 1000 * 640 and no step can overflow.
+  std::array<Dot, kMaxDots> dots;
+  std::size_t n = 0;
+  const i32 dy = y2 - y1;
+  const i32 dx = x2 - x1;
+  if (dy == 0) {
+    const auto [lo, hi] = std::minmax(x1, x2);
+    for (i32 x = lo; x <= hi; ++x) dots[n++] = Dot{as_u16(x), as_u16(y1)};
+  } else if (dx == 0) {
+    const auto [lo, hi] = std::minmax(y1, y2);
+    for (i32 y = lo; y <= hi; ++y) dots[n++] = Dot{as_u16(x1), as_u16(y)};
+  } else if ((dy < 0 ? -dy : dy) <= (dx < 0 ? -dx : dx)) {
+    if (x1 >= x2) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    // dx and dy keep their signs from before the exchange; the quotient does not care.
+    const i32 slope = (kScale * dy) / dx;
+    i32 acc = kScale * y1;
+    for (i32 x = x1; x <= x2; ++x) {
+      dots[n++] = Dot{as_u16(x), as_u16(acc / kScale)};
+      acc += slope;
+    }
+  } else {
+    if (y1 >= y2) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    const i32 slope = (kScale * dx) / dy;
+    i32 acc = kScale * x1;
+    for (i32 y = y1; y <= y2; ++y) {
+      dots[n++] = Dot{as_u16(acc / kScale), as_u16(y)};
+      acc += slope;
+    }
+  }
+  bios_.write_dots(std::span<const Dot>(dots.data(), n));
+}
+
+void Video::SETCUR(const i32& column, const i32& row) {
+  bios_.set_cursor(static_cast<u8>(row), static_cast<u8>(column));
+}
+
+// A count of 0 (or one whose low 16 bits are 0) writes nothing.
+void Video::WRSTR(const char* const& text, const i32& count) {
+  const u16 n = static_cast<u16>(count);
+  for (u16 i = 0; i < n; ++i) WRCHR(static_cast<u8>(text[i]));
+}
+
+void Video::WRVSTR(const char* const& text, const i32& count) {
+  const u16 n = static_cast<u16>(count);
+  for (u16 i = 0; i < n; ++i) WRVCHR(static_cast<u8>(text[i]));
+}
+
+void Video::WRINT(const i32& value, const KeepZeros& flag) {
+  u16 v = static_cast<u16>(value);
+  const bool keep_all = static_cast<i32>(flag) != 0;
+  if (v == 0) {
+    DIGCHR(0);
+    return;
+  }
+  // 65535 has five digits.
+  std::array<i32, 5> digits{};
+  std::size_t n = 0;
+  bool kept_one = keep_all;
+  while (v != 0) {
+    const i32 d = v % 10;
+    v = static_cast<u16>(v / 10);
+    if (d != 0) kept_one = true;
+    if (kept_one) digits[n++] = d;
+  }
+  while (n > 0) DIGCHR(digits[--n]);
+}
+
+void Video::WRCHR(u8 c) {
+  bios_.write_char(c, kAttribute);
+  const Cursor at = bios_.read_cursor();
+  const i32 next = at.column + 1;
+  if (next <= kLastColumn) {
+    bios_.set_cursor(at.row, static_cast<u8>(next));
+  } else {
+    // On the console the line break moves the cursor; redirected, it does not.
+    bios_.dos_output(13);
+    bios_.dos_output(10);
+  }
+}
+
+void Video::WRVCHR(u8 c) {
+  bios_.write_char(c, kAttribute);
+  const Cursor at = bios_.read_cursor();
+  const i32 next = at.row + 1;
+  // At the bottom the cursor stays put and the next character lands in the same cell.
+  if (next <= kLastRow) bios_.set_cursor(static_cast<u8>(next), at.column);
+}
+
+void Video::DIGCHR(i32 digit) { WRCHR(static_cast<u8>('0' + digit)); }
+
+}  // namespace video
