@@ -10,6 +10,7 @@
 // and hands each presenter a const Frame there.
 
 #include <array>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -28,9 +29,10 @@ inline constexpr int kRows = 25;
 inline constexpr int kCellPx = 8;
 
 enum class SyncReason {
-  mode_change,  // called just before the mode changes (the old picture is complete)
-  before_read,  // the program is about to block on a console read
-  exit,         // program end
+  mode_change,   // just before a mode set: the picture about to be cleared, still whole
+  mode_entered,  // just after a mode set: the cleared screen in the new mode
+  before_read,   // the program is about to block on a console read
+  exit,          // program end
 };
 
 // A plain picture of the display handed to presenters.
@@ -43,6 +45,9 @@ struct Frame {
   std::array<u8, kColumns * kRows> cells{};
   u8 cursor_row = 0;
   u8 cursor_column = 0;
+  // Counts the requests that changed the picture, the cells or the cursor,
+  // so a presenter can tell whether anything happened since it last looked.
+  common::u64 serial = 0;
 
   bool graphics() const { return mode == video::kModeGraphics; }
 };
@@ -60,5 +65,85 @@ class OutputSink {
   virtual void put(std::string_view bytes) = 0;
 };
 
+class Trace;
+
+// The emulated display.
+//
+// Mode: starts at 0 (whatever the program was started in), shown like text
+// mode. A mode set, to any number, clears pixels and cells and homes the
+// cursor; only mode 6 is graphics.
+//
+// Dots: written into the picture only in graphics mode; in text mode there
+// is no pixel plane to write to, so they are dropped. Colour bit 0 is the
+// pixel value and bit 7 asks for exclusive or, as the PC's service does; a
+// batch is colour 1, plain write. Dots outside 640 x 200 are dropped.
+//
+// Characters: drawn with the project's font into the cell at the cursor,
+// replacing its 64 pixels (in text mode too, so every mode has a picture),
+// and logged in `cells`. A cursor outside 80 x 25 is kept and read back as
+// set, but nothing is drawn or logged there.
+//
+// Teletype (console output shown on the screen):
+//   CR          column 0
+//   LF          next row; on row 24 (or an off-screen row) the screen scrolls
+//               up one text row (8 pixel rows) and the cursor lands on row 24
+//   BS          one column left, nothing erased, not past column 0
+//   TAB         blanks up to the next column that is a multiple of 8
+//   BEL         nothing (there is no speaker)
+//   any other   drawn at the cursor like a character (controls and bytes
+//               above 126 as the placeholder glyph); the cursor advances,
+//               wrapping to column 0 of the next row after column 79
+class Screen final : public video::Bios {
+ public:
+  Screen() = default;
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  void set_mode(u8 mode) override;
+  void write_dot(u16 x, u16 y, u8 colour) override;
+  void write_dots(std::span<const video::Dot> dots) override;
+  void set_cursor(u8 row, u8 column) override;
+  video::Cursor read_cursor() override;
+  void write_char(u8 code, u8 attribute) override;
+  void dos_output(u8 code) override;
+
+  const Frame& frame() const { return frame_; }
+
+  // Presenters are not owned and must outlive their use by the screen.
+  void add_presenter(Presenter* presenter);
+  void remove_presenter(Presenter* presenter);
+  // Hands the frame to every presenter; the trace is flushed at a read and
+  // at exit so it is complete whenever the program waits or ends.
+  void sync(SyncReason reason);
+
+  // Where the DOS character output goes (the process's standard output);
+  // unset, it goes nowhere.
+  void set_stdout(OutputSink* sink) { stdout_ = sink; }
+  // The console's echo on the screen.
+  OutputSink& teletype() { return teletype_; }
+
+  // Not owned; nullptr turns the trace off.
+  void set_trace(Trace* trace) { trace_ = trace; }
+
+ private:
+  class Teletype final : public OutputSink {
+   public:
+    explicit Teletype(Screen& screen) : screen_(screen) {}
+    void put(std::string_view bytes) override;
+
+   private:
+    Screen& screen_;
+  };
+
+  void draw_char(u8 code, bool exclusive_or);
+  void teletype_byte(u8 code);
+  void line_feed();
+
+  Frame frame_;
+  std::vector<Presenter*> presenters_;
+  OutputSink* stdout_ = nullptr;
+  Trace* trace_ = nullptr;
+  Teletype teletype_{*this};
+};
 
 }  // namespace platform
