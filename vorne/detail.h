@@ -1,0 +1,89 @@
+#pragma once
+// The arithmetic of the plot package as pure functions: the data-to-pixel
+// mapping, the frame and pixel tick steps, the tick counts and the text cells
+// of the tick labels. The phases call them; the tests check them against the
+// worked examples one row at a time.
+
+#include <cmath>
+
+#include "common/checked.h"
+#include "common/numeric.h"
+#include "common/source.h"
+#include "common/types.h"
+
+namespace vorne::detail {
+
+using common::f32;
+using common::f64;
+using common::i32;
+using common::wide;
+
+inline constexpr std::string_view kModule = "vorne";
+
+struct AxisScale {
+  f32 tick = 0;
+  f32 low = 0;
+  f32 high = 0;
+};
+
+// AXSCAL's way out where its walk cannot work; see axscal.cpp.
+AxisScale fallback_axis(f32 lo, f32 hi, f32 tick);
+
+// A pixel position as a 32-bit integer, truncated toward zero. A position
+// that does not fit 32 bits (or is not a number) lies far off any screen;
+// it is held at 2^30 on its side (NaN at 0), far enough from the 32-bit ends
+// that the few additions made with it afterwards cannot overflow.
+inline i32 position_i32(f64 v) {
+  constexpr i32 kFar = 1 << 30;
+  if (std::isnan(v)) return 0;
+  if (!common::fits_i32(v)) return v > 0 ? kFar : -kFar;
+  return common::trunc_i32(v);
+}
+
+// Pixels per data unit of one axis: (P1 - P0) / (H - L). Not finite when
+// the ends coincide; callers check before they draw.
+inline f64 scale_factor(i32 p0, i32 p1, f32 low, f32 high, common::SourcePos where) {
+  return wide(common::ck::sub(p1, p0, where)) / (wide(high) - wide(low));
+}
+
+// The mapped position P0 + s * (v - L), all in double, then truncated.
+inline i32 map_position(i32 p0, f64 s, f32 low, f64 v) {
+  return position_i32(wide(p0) + s * (v - wide(low)));
+}
+
+// The pixel step of a tick: the position of the first tick above the low
+// end, less P0. The sum low + tick is formed in double and the whole
+// position is truncated before P0 is taken off.
+inline i32 pixel_tick(i32 p0, f64 s, f32 low, f32 tick, common::SourcePos where) {
+  const i32 first = position_i32(wide(p0) + s * ((wide(low) + wide(tick)) - wide(low)));
+  return common::ck::sub(first, p0, where);
+}
+
+// Number of tick intervals: trunc(trunc((H - L) * 1000 / T) / 1000). A
+// count beyond `cap` (the axis length in pixels: more intervals than pixels
+// cannot be told apart) is held at it, so a tick of zero or a slip of the
+// finger draws one frame's worth of marks, not two million. A negative
+// count stays negative and draws nothing.
+inline i32 tick_count(f32 low, f32 high, f32 tick, i32 cap) {
+  const i32 thousandths = common::trunc_i32((wide(high) - wide(low)) * 1000.0 / wide(tick));
+  const i32 count = thousandths / 1000;
+  return count > cap ? (cap > 0 ? cap : 0) : count;
+}
+
+// Text column of an X tick label: the cell whose left edge is nearest the
+// mark, halves to the right.
+inline i32 x_label_column(i32 mark_px) {
+  return common::trunc_i32(common::anint(wide(mark_px) / 8.0));
+}
+
+// Row base of the Y tick labels, a stored real: ANINT(height / 8) + 1.
+inline f32 label_row_base(i32 top_px, i32 bottom_px, common::SourcePos where) {
+  return common::store(common::anint(wide(common::ck::sub(bottom_px, top_px, where)) / 8.0) + 1.0);
+}
+
+// Text row of the Y tick label k, from the row base and k times the pixel step.
+inline i32 y_label_row(f32 row_base, i32 k_step_px) {
+  return common::trunc_i32(wide(row_base) - wide(k_step_px) / 8.0);
+}
+
+}  // namespace vorne::detail
