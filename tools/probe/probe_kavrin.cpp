@@ -1,0 +1,135 @@
+// probe kavrin [wabrin|wabrin1]: each input line is a single-precision value
+// as 8 hex digits (its bit pattern); each output line is the text one KAVRIN
+// call writes for it. A line that is not 8 hex digits is reported on the
+// standard error output and skipped, and the exit status is then 1.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "kavrin/kavrin.h"
+#include "tools/probe/probe.h"
+#include "video/bios.h"
+#include "video/video.h"
+
+namespace {
+
+using common::u32;
+using video::Cursor;
+using video::u8;
+
+// Keeps the characters written at the cursor, in order, and nothing else.
+class TextBios final : public video::Bios {
+ public:
+  void set_mode(u8 /*mode*/) override {}
+  void write_dot(video::u16 /*x*/, video::u16 /*y*/, u8 /*colour*/) override {}
+  void write_dots(std::span<const video::Dot> /*dots*/) override {}
+  void set_cursor(u8 row, u8 column) override { cursor_ = {row, column}; }
+  Cursor read_cursor() override { return cursor_; }
+  void write_char(u8 code, u8 /*attribute*/) override { text_.push_back(static_cast<char>(code)); }
+  // The line break after column 79; no text starting at column 0 reaches it.
+  void dos_output(u8 /*code*/) override {}
+
+  std::string take() {
+    std::string out;
+    out.swap(text_);
+    return out;
+  }
+
+ private:
+  Cursor cursor_{0, 0};
+  std::string text_;
+};
+
+// Reads one line of at most `kLongest` bytes; a longer one is read to its end
+// and reported as overlong. False at end of input with nothing read.
+constexpr std::size_t kLongest = 64;
+struct Line {
+  std::string text;
+  bool overlong = false;
+};
+bool read_line(std::FILE* in, Line& line) {
+  line.text.clear();
+  line.overlong = false;
+  int c = std::fgetc(in);
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = std::fgetc(in)) {
+    if (line.text.size() < kLongest) {
+      line.text.push_back(static_cast<char>(c));
+    } else {
+      line.overlong = true;
+    }
+  }
+  return true;
+}
+
+bool parse_bits(std::string_view s, u32& out) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  if (s.size() != 8) return false;
+  u32 v = 0;
+  for (const char c : s) {
+    u32 digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<u32>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<u32>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<u32>(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    v = v << 4 | digit;
+  }
+  out = v;
+  return true;
+}
+
+int probe_kavrin(const probe::Context& context) {
+  kavrin::Profile profile = context.profile->number;
+  if (!context.args.empty()) {
+    const std::string_view build = context.args[0];
+    if (build == "wabrin") {
+      profile = demo::kWabrin.number;
+    } else if (build == "wabrin1") {
+      profile = demo::kWabrin1.number;
+    } else {
+      std::fprintf(stderr, "probe kavrin: unknown build '%.*s' (wabrin or wabrin1)\n",
+                   static_cast<int>(build.size()), build.data());
+      return 2;
+    }
+    if (context.args.size() > 1) {
+      std::fputs("probe kavrin: one argument at most (wabrin or wabrin1)\n", stderr);
+      return 2;
+    }
+  }
+
+  TextBios bios;
+  video::Video video(bios);
+  kavrin::Kavrin writer(profile, video);
+  int status = 0;
+  Line line;
+  for (long number = 1; read_line(stdin, line); ++number) {
+    u32 pattern = 0;
+    if (line.overlong || !parse_bits(line.text, pattern)) {
+      std::fprintf(stderr, "probe kavrin: line %ld: expected 8 hex digits (a bit pattern)\n",
+                   number);
+      status = 1;
+      continue;
+    }
+    video.SETCUR(0, 0);
+    writer.KAVRIN(common::from_bits(pattern));
+    const std::string text = bios.take();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+  }
+  return status;
+}
+
+}  // namespace
+
+PROBE_COMMAND(
+    "kavrin",
+    "kavrin [wabrin|wabrin1]  lines of 8 hex digits (bit patterns) -> the text KAVRIN writes",
+    probe_kavrin);
