@@ -1,0 +1,577 @@
+#include "platform/screen/screen.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/font/font.h"
+#include "platform/present/png.h"
+#include "platform/present/trace.h"
+#include "video/video.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Frame;
+using platform::OutputSink;
+using platform::Presenter;
+using platform::Screen;
+using platform::SyncReason;
+using video::i32;
+using video::KeepZeros;
+using video::u8;
+using video::Video;
+
+enum class StdoutIs { console, redirected };
+
+// Standard output as the host would treat it: bytes collected, and echoed on
+// the screen's teletype only when standard output is the console.
+class Stdout final : public OutputSink {
+ public:
+  Stdout(Screen& screen, StdoutIs is) : screen_(screen), is_(is) { screen.set_stdout(this); }
+  void put(std::string_view b) override {
+    bytes += b;
+    if (is_ == StdoutIs::console) screen_.teletype().put(b);
+  }
+  std::string bytes;
+
+ private:
+  Screen& screen_;
+  StdoutIs is_;
+};
+
+struct Seen {
+  SyncReason reason;
+  u8 mode;
+  int lit;
+};
+
+class Recorder final : public Presenter {
+ public:
+  void present(const Frame& f, SyncReason reason) override {
+    int lit = 0;
+    for (u8 p : f.pixels) lit += p;
+    seen.push_back({reason, f.mode, lit});
+  }
+  std::vector<Seen> seen;
+};
+
+u8 cell(const Screen& s, int row, int column) {
+  return s.frame().cells[static_cast<std::size_t>(row * platform::kColumns + column)];
+}
+bool lit(const Screen& s, int x, int y) {
+  return s.frame().pixels[static_cast<std::size_t>(y * platform::kWidthPx + x)] != 0;
+}
+std::string row_text(const Screen& s, int row) {
+  return platform::cell_text(s.frame()).substr(static_cast<std::size_t>(row) * 81, 80);
+}
+int lit_count(const Screen& s) {
+  int n = 0;
+  for (u8 p : s.frame().pixels) n += p;
+  return n;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+fs::path fresh_dir(const std::string& name) {
+  const fs::path dir = fs::path(WABRIN_BINARY_DIR) / "test-scratch" / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// Compares `actual` with tests/golden/screens/video/<name>. On a mismatch the
+// actual bytes and a line diff land in the build tree; UPDATE_GOLDEN=1
+// accepts the actual bytes as the new golden file.
+void expect_golden(const std::string& name, const std::string& actual) {
+  const fs::path golden = fs::path(WABRIN_SOURCE_DIR) / "tests/golden/screens/video" / name;
+  const char* update = std::getenv("UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    std::ofstream(golden, std::ios::binary) << actual;
+    return;
+  }
+  ASSERT_TRUE(fs::exists(golden)) << golden << " is missing; run with UPDATE_GOLDEN=1";
+  const std::string expected = read_file(golden);
+  if (expected == actual) return;
+  const fs::path out = fs::path(WABRIN_BINARY_DIR) / "golden-out/video";
+  fs::create_directories(out);
+  std::ofstream(out / (name + ".actual"), std::ios::binary) << actual;
+  std::istringstream e(expected), a(actual);
+  std::ostringstream diff;
+  std::string le, la;
+  for (int line = 1;
+       static_cast<bool>(std::getline(e, le)) | static_cast<bool>(std::getline(a, la)); ++line) {
+    if (le != la) diff << line << "\n- " << le << "\n+ " << la << "\n";
+    le.clear();
+    la.clear();
+  }
+  std::ofstream(out / (name + ".diff")) << diff.str();
+  ADD_FAILURE() << name << " differs from its golden file; see " << (out / (name + ".diff"));
+}
+
+TEST(ScreenMode, AModeSetClearsHomesAndIsSeenBeforeAndAfter) {
+  Screen screen;
+  Recorder recorder;
+  screen.add_presenter(&recorder);
+  Video video(screen);
+  video.SETGRF();
+  video.DRLINE(0, 0, 9, 0);
+  video.SETCUR(5, 5);
+  const char* text = "AB";
+  video.WRSTR(text, 2);
+  ASSERT_GT(lit_count(screen), 10);
+  video.SETGRF();  // the second time clears the graph too
+  EXPECT_EQ(lit_count(screen), 0);
+  EXPECT_EQ(cell(screen, 5, 5), 0);
+  EXPECT_EQ(screen.read_cursor().row, 0);
+  EXPECT_EQ(screen.read_cursor().column, 0);
+  video.SETTXT();
+  EXPECT_EQ(screen.frame().mode, 2);
+  ASSERT_EQ(recorder.seen.size(), 6u);
+  // Before each set the presenters see the old picture, after it the empty one.
+  EXPECT_EQ(recorder.seen[2].reason, SyncReason::mode_change);
+  EXPECT_EQ(recorder.seen[2].mode, 6);
+  EXPECT_GT(recorder.seen[2].lit, 10);
+  EXPECT_EQ(recorder.seen[3].reason, SyncReason::mode_entered);
+  EXPECT_EQ(recorder.seen[3].lit, 0);
+  EXPECT_EQ(recorder.seen[5].mode, 2);
+}
+
+TEST(ScreenDots, AreWrittenOnlyOnTheGraphicsScreen) {
+  Screen screen;
+  Video video(screen);
+  video.SETTXT();
+  video.DRLINE(0, 10, 100, 10);
+  screen.write_dot(3, 3, 1);
+  EXPECT_EQ(lit_count(screen), 0) << "text mode has no pixel plane";
+
+  video.SETGRF();
+  const video::Dot far[] = {{640, 0}, {0, 200}, {65535, 65535}};
+  screen.write_dots(far);
+  screen.write_dot(65535, 7, 1);
+  EXPECT_EQ(lit_count(screen), 0) << "dots off the screen touch nothing";
+
+  screen.write_dot(3, 4, 1);
+  screen.write_dot(3, 4, 1);  // plain write: lit stays lit
+  EXPECT_TRUE(lit(screen, 3, 4));
+  screen.write_dot(3, 4, 0x81);  // bit 7: exclusive or
+  EXPECT_FALSE(lit(screen, 3, 4));
+  screen.write_dot(639, 199, 1);
+  EXPECT_TRUE(lit(screen, 639, 199));
+}
+
+TEST(ScreenText, AGlyphReplacesTheWholeCell) {
+  Screen screen;
+  Video video(screen);
+  video.SETGRF();
+  for (i32 y = 8; y < 16; ++y) video.DRLINE(16, y, 23, y);  // fill cell (row 1, column 2)
+  video.SETCUR(2, 1);
+  const char* a = "A";
+  video.WRSTR(a, 1);
+  const platform::font::Glyph& g = platform::font::glyph('A');
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(lit(screen, 16 + x, 8 + y), ((g[static_cast<std::size_t>(y)] >> (7 - x)) & 1) != 0)
+          << x << "," << y;
+  EXPECT_EQ(cell(screen, 1, 2), 'A');
+  EXPECT_EQ(screen.read_cursor().column, 3);
+}
+
+TEST(ScreenText, EveryCodeHasAVisibleGlyph) {
+  // The blank is the only empty glyph; every other code, control bytes and
+  // high bytes included, shows something.
+  for (int code = 0; code < 256; ++code) {
+    const auto& g = platform::font::glyph(static_cast<u8>(code));
+    int bits = 0;
+    for (u8 row : g) bits += std::popcount(row);
+    if (code == ' ') {
+      EXPECT_EQ(bits, 0);
+    } else {
+      EXPECT_GT(bits, 0) << code;
+    }
+  }
+  EXPECT_NE(platform::font::glyph(12), platform::font::glyph('?'));
+}
+
+TEST(ScreenText, ACursorOffTheScreenIsKeptButDrawsNothing) {
+  const std::pair<u8, u8> places[] = {{25, 0}, {0, 80}, {200, 100}, {255, 255}};
+  for (const auto& [row, column] : places) {
+    SCOPED_TRACE(testing::Message() << int{row} << "," << int{column});
+    Screen screen;
+    Stdout out(screen, StdoutIs::console);
+    screen.set_mode(6);
+    screen.set_cursor(row, column);
+    EXPECT_EQ(screen.read_cursor().row, row);
+    EXPECT_EQ(screen.read_cursor().column, column);
+    screen.write_char('X', 7);
+    EXPECT_EQ(lit_count(screen), 0);
+    EXPECT_EQ(platform::cell_text(screen.frame()).find('X'), std::string::npos);
+    // Console output there brings the cursor back onto the screen.
+    screen.teletype().put("\r\nQ");
+    EXPECT_LT(screen.read_cursor().row, 25);
+    EXPECT_LT(screen.read_cursor().column, 80);
+  }
+}
+
+TEST(ScreenText, TextAtTheRightEdgeBreaksOnlyWhenStdoutIsTheConsole) {
+  {
+    Screen screen;
+    Stdout out(screen, StdoutIs::console);
+    Video video(screen);
+    video.SETGRF();
+    video.SETCUR(78, 5);
+    const char* text = "XYZ";
+    video.WRSTR(text, 3);
+    EXPECT_EQ(row_text(screen, 5).substr(78), "XY");
+    EXPECT_EQ(cell(screen, 6, 0), 'Z');
+    EXPECT_EQ(out.bytes, "\r\n");
+  }
+  {
+    Screen screen;
+    Stdout out(screen, StdoutIs::redirected);
+    Video video(screen);
+    video.SETGRF();
+    video.SETCUR(78, 5);
+    const char* text = "XYZW";
+    video.WRSTR(text, 4);
+    EXPECT_EQ(row_text(screen, 5).substr(78), "XW");  // Y and Z were overwritten in column 79
+    EXPECT_EQ(row_text(screen, 6), std::string(80, ' '));
+    EXPECT_EQ(out.bytes, "\r\n\r\n\r\n");
+    EXPECT_EQ(screen.read_cursor().column, 79);
+  }
+}
+
+TEST(ScreenText, VerticalTextPilesUpOnRow24) {
+  Screen screen;
+  Stdout out(screen, StdoutIs::console);
+  Video video(screen);
+  video.SETGRF();
+  video.SETCUR(0, 22);
+  const char* text = "ABCD";
+  video.WRVSTR(text, 4);
+  EXPECT_EQ(cell(screen, 22, 0), 'A');
+  EXPECT_EQ(cell(screen, 23, 0), 'B');
+  EXPECT_EQ(cell(screen, 24, 0), 'D');
+  EXPECT_EQ(out.bytes, "");
+  EXPECT_EQ(screen.read_cursor().row, 24);
+}
+
+TEST(ScreenTeletype, HandlesControlsAndWraps) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    u8 start_column;
+    std::string row0;  // the first 20 cells of row 0 afterwards
+    u8 row, column;    // the cursor afterwards
+  };
+  const Row rows[] = {
+      {.name = "plain", .bytes = "AB", .start_column = 0, .row0 = "AB", .row = 0, .column = 2},
+      {.name = "CR", .bytes = "AB\rC", .start_column = 0, .row0 = "CB", .row = 0, .column = 1},
+      {.name = "BS keeps the character",
+       .bytes = "AB\bC",
+       .start_column = 0,
+       .row0 = "AC",
+       .row = 0,
+       .column = 2},
+      {.name = "BS stops at column 0",
+       .bytes = "\b\bA",
+       .start_column = 0,
+       .row0 = "A",
+       .row = 0,
+       .column = 1},
+      {.name = "TAB",
+       .bytes = "A\tB",
+       .start_column = 0,
+       .row0 = "A       B",
+       .row = 0,
+       .column = 9},
+      {.name = "TAB from a tab stop",
+       .bytes = "\tB",
+       .start_column = 8,
+       .row0 = "                B",
+       .row = 0,
+       .column = 17},
+      {.name = "BEL", .bytes = "A\aB", .start_column = 0, .row0 = "AB", .row = 0, .column = 2},
+      {.name = "FF is a placeholder",
+       .bytes = "\fA",
+       .start_column = 0,
+       .row0 = "?A",
+       .row = 0,
+       .column = 2},
+      {.name = "high byte", .bytes = "\xe9", .start_column = 0, .row0 = "?", .row = 0, .column = 1},
+      {.name = "wrap after column 79",
+       .bytes = "XY",
+       .start_column = 79,
+       .row0 = "",
+       .row = 1,
+       .column = 1},
+      {.name = "LF keeps the column",
+       .bytes = "A\nB",
+       .start_column = 0,
+       .row0 = "A",
+       .row = 1,
+       .column = 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Screen screen;
+    screen.set_mode(6);
+    screen.set_cursor(0, r.start_column);
+    screen.teletype().put(r.bytes);
+    std::string expected_row0 = r.row0;
+    expected_row0.resize(20, ' ');
+    EXPECT_EQ(row_text(screen, 0).substr(0, 20), expected_row0);
+    EXPECT_EQ(screen.read_cursor().row, r.row);
+    EXPECT_EQ(screen.read_cursor().column, r.column);
+  }
+}
+
+TEST(ScreenTeletype, ScrollsTheTextScreenAtTheBottom) {
+  Screen screen;
+  screen.set_mode(2);
+  for (int i = 0; i < 27; ++i) screen.teletype().put(" LINE " + std::to_string(i) + "\r\n");
+  // 27 lines and the final LF: lines 0-2 scrolled off, row 24 is empty.
+  EXPECT_EQ(row_text(screen, 0).substr(0, 8), " LINE 3 ");
+  EXPECT_EQ(row_text(screen, 23).substr(0, 8), " LINE 26");
+  EXPECT_EQ(row_text(screen, 24), std::string(80, ' '));
+  EXPECT_EQ(screen.read_cursor().row, 24);
+  EXPECT_EQ(screen.read_cursor().column, 0);
+  // The glyphs moved with their cells.
+  const auto& g = platform::font::glyph('L');
+  for (int y = 0; y < 8; ++y)
+    EXPECT_EQ(lit(screen, 8 + 1, y), ((g[static_cast<std::size_t>(y)] >> 6) & 1) != 0);
+}
+
+// A graph-like picture that scrolls once: a box, a diagonal, text on the
+// bottom row, then a line break on row 24 through the console.
+TEST(ScreenGolden, ScrollingTheGraphicsScreen) {
+  Screen screen;
+  Stdout out(screen, StdoutIs::console);
+  Video video(screen);
+  video.SETGRF();
+  video.DRLINE(64, 16, 607, 16);
+  video.DRLINE(607, 16, 607, 167);
+  video.DRLINE(607, 167, 64, 167);
+  video.DRLINE(64, 167, 64, 16);
+  video.DRLINE(64, 167, 607, 16);
+  video.DRLINE(0, 199, 639, 199);
+  video.SETCUR(30, 24);
+  const char* label = "X AXIS";
+  video.WRSTR(label, 6);
+  video.SETCUR(0, 7);
+  const char* vertical = "Y AXIS";
+  video.WRVSTR(vertical, 6);
+  video.SETCUR(74, 24);
+  const char* edge = "EDGE!!";
+  video.WRSTR(edge, 6);  // the break at column 79 of row 24 scrolls everything up
+  EXPECT_EQ(out.bytes, "\r\n");
+  EXPECT_EQ(row_text(screen, 23).substr(30, 6), "X AXIS");
+  EXPECT_EQ(row_text(screen, 6)[0], 'Y');
+  EXPECT_FALSE(lit(screen, 100, 199)) << "the bottom text row is new and empty";
+  EXPECT_TRUE(lit(screen, 100, 191)) << "the bottom line moved up by 8 pixel rows";
+  expect_golden("scroll_graphics.pbm", platform::encode_pbm(screen.frame()));
+  expect_golden("scroll_graphics.txt", platform::cell_text(screen.frame()));
+}
+
+TEST(ScreenTrace, RecordsEveryRequestInOrder) {
+  const fs::path dir = fresh_dir("trace");
+  const std::string path = (dir / "trace.txt").string();
+  const std::string expected =
+      "mode 6\ndot 0 0\ndot 1 0\ndot 2 1\nsetcur 79 3\n"
+      "char 41\ngetcur\nout 0D\nout 0A\n";
+  {
+    platform::Trace trace;
+    std::string error;
+    ASSERT_TRUE(trace.open(path, error)) << error;
+    Screen screen;
+    Stdout out(screen, StdoutIs::console);
+    screen.set_trace(&trace);
+    Video video(screen);
+    video.SETGRF();
+    video.DRLINE(0, 0, 2, 1);
+    video.SETCUR(79, 3);
+    const char* text = "A";
+    video.WRSTR(text, 1);
+    screen.teletype().put("not traced");  // console echo is not a platform request
+    screen.sync(SyncReason::before_read);
+    EXPECT_EQ(read_file(path), expected) << "the trace is complete at a read";
+    screen.set_trace(nullptr);
+    video.SETTXT();
+  }
+  EXPECT_EQ(read_file(path), expected) << "nothing after the trace was turned off";
+
+  platform::Trace bad;
+  std::string error;
+  EXPECT_FALSE(bad.open((dir / "no/such/dir/trace").string(), error));
+  EXPECT_NE(error.find("cannot write the trace file"), std::string::npos) << error;
+}
+
+TEST(ScreenTrace, KeepsUpWithManyDots) {
+  const fs::path dir = fresh_dir("trace-many");
+  const std::string path = (dir / "trace.txt").string();
+  {
+    platform::Trace trace;
+    std::string error;
+    ASSERT_TRUE(trace.open(path, error)) << error;
+    Screen screen;
+    screen.set_trace(&trace);
+    Video video(screen);
+    video.SETGRF();
+    for (i32 i = 0; i < 2000; ++i) video.DRLINE(0, i % 200, 639, 199 - i % 200);
+    EXPECT_EQ(trace.error(), "");
+  }
+  const std::string text = read_file(path);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 2000 * 640);
+  // The last line, (0,199) to (639,0), ends on row 0: 199000 - 639 * 311 = 271.
+  EXPECT_EQ(text.substr(text.size() - 10), "dot 639 0\n");
+}
+
+Frame random_frame(std::mt19937& rng, double density) {
+  Frame f;
+  f.mode = 6;
+  std::bernoulli_distribution on(density);
+  for (u8& p : f.pixels) p = on(rng) ? 1 : 0;
+  return f;
+}
+
+TEST(ScreenFiles, PngAndPbmRoundTrip) {
+  std::mt19937 rng(7);
+  for (double density : {0.0, 0.01, 0.5, 1.0}) {
+    SCOPED_TRACE(density);
+    const Frame f = random_frame(rng, density);
+    const std::vector<u8> png = platform::encode_png(f);
+    ASSERT_FALSE(png.empty());
+    const auto from_png = platform::decode_png(png);
+    ASSERT_TRUE(from_png.has_value());
+    EXPECT_TRUE(std::equal(from_png->begin(), from_png->end(), f.pixels.begin()));
+    const auto from_pbm = platform::decode_pbm(platform::encode_pbm(f));
+    ASSERT_TRUE(from_pbm.has_value());
+    EXPECT_TRUE(std::equal(from_pbm->begin(), from_pbm->end(), f.pixels.begin()));
+  }
+}
+
+TEST(ScreenFiles, PngIsOneBitGreyWithLitPixelsWhite) {
+  Frame f;
+  f.mode = 6;
+  f.pixels[0] = 1;
+  const std::vector<u8> png = platform::encode_png(f);
+  ASSERT_GT(png.size(), 33u);
+  // IHDR: width, height, bit depth 1, colour type 0 (greyscale).
+  EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+  EXPECT_EQ(png[16 + 2], 640 >> 8);
+  EXPECT_EQ(png[16 + 3], 640 & 255);
+  EXPECT_EQ(png[20 + 3], 200);
+  EXPECT_EQ(png[24], 1);
+  EXPECT_EQ(png[25], 0);
+}
+
+TEST(ScreenFiles, DecodersRejectMalformedInput) {
+  Frame f;
+  const std::vector<u8> png = platform::encode_png(f);
+  EXPECT_FALSE(platform::decode_png({}).has_value());
+  EXPECT_FALSE(platform::decode_png(std::vector<u8>(png.begin(), png.begin() + 40)).has_value());
+  std::vector<u8> flipped = png;
+  flipped[png.size() / 2] ^= 0xFF;
+  EXPECT_FALSE(platform::decode_png(flipped).has_value());
+  const std::string pbm = platform::encode_pbm(f);
+  EXPECT_FALSE(platform::decode_pbm("P1\n640 199\n").has_value());
+  EXPECT_FALSE(platform::decode_pbm(pbm + "0").has_value());
+  EXPECT_FALSE(platform::decode_pbm(pbm.substr(0, pbm.size() - 5)).has_value());
+  EXPECT_FALSE(platform::decode_pbm("P4\n640 200\n" + pbm.substr(11)).has_value());
+}
+
+// What a pause over a graph leaves in the snapshot folder.
+TEST(ScreenSnapshots, AreWrittenAtReadsInGraphicsModeAndWhenItIsLeft) {
+  const fs::path dir = fresh_dir("snapshots") / "made" / "here";
+  std::string error;
+  ASSERT_TRUE(platform::SnapshotPresenter::prepare(dir.string(), error)) << error;
+  platform::SnapshotPresenter snapshots(dir.string());
+  Screen screen;
+  Stdout out(screen, StdoutIs::console);
+  screen.add_presenter(&snapshots);
+  Video video(screen);
+
+  screen.sync(SyncReason::before_read);  // the dialogue in text mode: no snapshot
+  video.SETGRF();
+  video.DRLINE(64, 16, 607, 167);
+  video.SETCUR(28, 0);
+  const char* title = "SNAPSHOT ~\x7f";
+  video.WRSTR(title, 11);
+  video.SETCUR(2, 20);
+  video.WRINT(1200, KeepZeros::no);
+  video.SETCUR(0, 0);
+  out.put(" ");  // the pause's blank, on the top-left cell
+  screen.sync(SyncReason::before_read);
+  EXPECT_EQ(snapshots.written(), 1);
+  video.SETTXT();  // leaving graphics mode
+  screen.sync(SyncReason::before_read);
+  screen.sync(SyncReason::exit);
+  EXPECT_EQ(snapshots.written(), 2);
+  EXPECT_EQ(snapshots.error(), "");
+
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"screen-0001.png", "screen-0001.txt",
+                                             "screen-0002.png", "screen-0002.txt"}));
+  const auto pixels = platform::decode_png([&] {
+    const std::string s = read_file(dir / "screen-0001.png");
+    return std::vector<u8>(s.begin(), s.end());
+  }());
+  ASSERT_TRUE(pixels.has_value());
+  Frame decoded;
+  std::copy(pixels->begin(), pixels->end(), decoded.pixels.begin());
+  expect_golden("pause.pbm", platform::encode_pbm(decoded));
+  expect_golden("pause.txt", read_file(dir / "screen-0001.txt"));
+  EXPECT_EQ(read_file(dir / "screen-0001.txt"), read_file(dir / "screen-0002.txt"));
+}
+
+TEST(ScreenSnapshots, AtExitOnlyWhenTheGraphChangedSinceTheLastOne) {
+  const fs::path dir = fresh_dir("snapshots-exit");
+  platform::SnapshotPresenter snapshots(dir.string());
+  Screen screen;
+  screen.add_presenter(&snapshots);
+  Video video(screen);
+  video.SETGRF();
+  video.DRLINE(0, 0, 10, 10);
+  screen.sync(SyncReason::before_read);
+  screen.sync(SyncReason::exit);
+  EXPECT_EQ(snapshots.written(), 1);
+  video.DRLINE(0, 10, 10, 0);  // drawn, then the program ends without a pause
+  screen.sync(SyncReason::exit);
+  EXPECT_EQ(snapshots.written(), 2);
+}
+
+TEST(ScreenSnapshots, AFolderThatCannotBeUsedIsAnError) {
+  const fs::path dir = fresh_dir("snapshots-bad");
+  std::ofstream(dir / "plain-file") << "x";
+  std::string error;
+  EXPECT_FALSE(platform::SnapshotPresenter::prepare((dir / "plain-file").string(), error));
+  EXPECT_NE(error.find("WABRIN_SNAPSHOTS"), std::string::npos) << error;
+  error.clear();
+  EXPECT_FALSE(platform::SnapshotPresenter::prepare((dir / "plain-file" / "sub").string(), error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(platform::SnapshotPresenter::prepare("", error));
+
+  // A folder that disappears mid-run: the failure is kept for the end.
+  platform::SnapshotPresenter snapshots((dir / "gone").string());
+  Frame f;
+  f.mode = 6;
+  snapshots.present(f, SyncReason::before_read);
+  EXPECT_EQ(snapshots.written(), 0);
+  EXPECT_NE(snapshots.error().find("cannot write"), std::string::npos) << snapshots.error();
+}
+
+}  // namespace
