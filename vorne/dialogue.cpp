@@ -1,0 +1,145 @@
+// The console half of PLOTXY: banner, the own-scales question, typed or
+// automatic scales with the frame and pixel tick steps, labels and title.
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+
+#include "vorne/phases.h"
+
+namespace vorne::detail {
+
+using common::here;
+using console::CharField;
+using console::FormatItem;
+using console::Literal;
+using console::RealField;
+using console::RecordEnd;
+using console::Target;
+
+namespace {
+
+// Scan starts: about half the largest single-precision value.
+const f32 kScanLow = std::bit_cast<f32>(0x7F000028u);   // +1.70142E38
+const f32 kScanHigh = std::bit_cast<f32>(0xFF000028u);  // -1.70142E38
+
+const std::array<FormatItem, 1> kRealFields{RealField{.repeat = 5, .width = 13, .decimals = 6}};
+
+// Frame end and pixel tick of the X axis from XMIN, XMAX and XTICK.
+void x_frame(PLTSTA& s) {
+  const f64 sx = scale_factor(s.IXL, s.IXR, s.XMIN, s.XMAX, here(kModule));
+  s.IFXR = map_position(s.IXL, sx, s.XMIN, wide(s.XMAX));
+  s.IFXL = s.IXL;
+}
+void x_tick(PLTSTA& s) {
+  const f64 sx = scale_factor(s.IXL, s.IXR, s.XMIN, s.XMAX, here(kModule));
+  s.IXTICK = pixel_tick(s.IXL, sx, s.XMIN, s.XTICK, here(kModule));
+}
+void y_frame(PLTSTA& s) {
+  const f64 sy = scale_factor(s.IYT, s.IYB, s.YMIN, s.YMAX, here(kModule));
+  s.IFYB = map_position(s.IYT, sy, s.YMIN, wide(s.YMAX));
+  s.IFYT = s.IYT;
+}
+void y_tick(PLTSTA& s) {
+  const f64 sy = scale_factor(s.IYT, s.IYB, s.YMIN, s.YMAX, here(kModule));
+  s.IYTICK = pixel_tick(s.IYT, sy, s.YMIN, s.YTICK, here(kModule));
+}
+
+void own_scales(Package& p) {
+  PLTSTA& s = p.s;
+  // Equal ends would divide the scale factor by zero. The dialogue asks for
+  // the four ends again until both axes have a width, so no such range ever
+  // reaches the drawing; at the end of input the read ends the program.
+  for (;;) {
+    p.console.write_line(" Input Xmin, Xmax, Ymin, Ymax", here(kModule));
+    const std::array<Target, 4> ends{&s.XMIN, &s.XMAX, &s.YMIN, &s.YMAX};
+    p.console.read_formatted(kRealFields, ends, here(kModule));
+    if (wide(s.XMAX) - wide(s.XMIN) != 0.0 && wide(s.YMAX) - wide(s.YMIN) != 0.0) break;
+  }
+  x_frame(s);
+  y_frame(s);
+  p.console.write_line(" Xtick, Ytick", here(kModule));
+  const std::array<Target, 2> ticks{&s.XTICK, &s.YTICK};
+  p.console.read_formatted(kRealFields, ticks, here(kModule));
+  x_tick(s);
+  y_tick(s);
+}
+
+void automatic_scales(Package& p, const Points& X, const Points& Y, i32 N) {
+  PLTSTA& s = p.s;
+  s.XMIN = kScanLow;
+  s.YMIN = kScanLow;
+  s.XMAX = kScanHigh;
+  s.YMAX = kScanHigh;
+  // A value that is not finite cannot be enclosed by an axis, so the scan
+  // passes over it (a NaN fails every comparison anyway) and the axes fit
+  // the finite data; the curve runs to the edge of the frame there.
+  const i32 count = N;
+  for (i32 J = 1; J <= count; ++J) {
+    const f32 x = X(J, here(kModule));
+    const f32 y = Y(J, here(kModule));
+    const bool x_finite = std::isfinite(x);
+    const bool y_finite = std::isfinite(y);
+    if (x_finite && x < s.XMIN) s.XMIN = x;
+    if (y_finite && y < s.YMIN) s.YMIN = y;
+    if (x_finite && x > s.XMAX) s.XMAX = x;
+    if (y_finite && y > s.YMAX) s.YMAX = y;
+    if (J == count) break;  // before J could step past the 32-bit range
+  }
+  AXSCAL(s.XMIN, s.XMAX, s.XTICK, s.AXLO, s.AXHI);
+  s.XMIN = s.AXLO;
+  s.XMAX = s.AXHI;
+  x_frame(s);
+  x_tick(s);
+  AXSCAL(s.YMIN, s.YMAX, s.YTICK, s.AXLO, s.AXHI);
+  s.YMIN = s.AXLO;
+  s.YMAX = s.AXHI;
+  y_frame(s);
+  y_tick(s);
+}
+
+void read_text(Package& p, std::string_view prompt, std::span<char> text) {
+  p.console.write_line(prompt, here(kModule));
+  const std::array<FormatItem, 1> field{CharField{.width = static_cast<i32>(text.size())}};
+  const std::array<Target, 1> target{text};
+  p.console.read_formatted(field, target, here(kModule));
+}
+
+}  // namespace
+
+void banner(Package& p) {
+  if (p.profile.banner) {
+    // An empty record, the two lines and an empty record, in one write.
+    const std::array<FormatItem, 5> lines{
+        RecordEnd{}, Literal{" VORNE X-Y PLOTTING PACKAGE, WABRIN PROJECT 2026"}, RecordEnd{},
+        Literal{" FREE TO COPY, SHARE AND CHANGE; NO WARRANTY"}, RecordEnd{}};
+    p.console.write(lines, here(kModule));
+  } else {
+    p.console.write_line(" NEW GRAPH", here(kModule));
+    p.console.write_line(" ENTER COMMAND", here(kModule));
+  }
+}
+
+void scale_dialogue(Package& p, const Points& X, const Points& Y, i32 N) {
+  PLTSTA& s = p.s;
+  const std::array<FormatItem, 1> one_character{CharField{.width = 1}};
+  const std::array<Target, 1> answer{std::span<char>(&s.ANS, 1)};
+  for (;;) {
+    p.console.write_line(" Do you wish to set your own scales? <Y/N>", here(kModule));
+    s.ANS = 'N';
+    p.console.read_formatted(one_character, answer, here(kModule));
+    if (s.ANS == 'N' || s.ANS == 'n') return automatic_scales(p, X, Y, N);
+    if (s.ANS == 'Y' || s.ANS == 'y') return own_scales(p);
+  }
+}
+
+void label_dialogue(Package& p) {
+  read_text(p, " X LABEL IS = ", p.s.XLABEL);
+  read_text(p, " Y LABEL IS =", p.s.YLABEL);
+  const std::size_t title_length =
+      std::min(static_cast<std::size_t>(std::max(p.profile.title_length, 1)), p.s.TITLE.size());
+  read_text(p, " TITLE OF GRAPH", std::span<char>(p.s.TITLE.data(), title_length));
+}
+
+}  // namespace vorne::detail
