@@ -134,11 +134,16 @@ TEST(ReadPairs, ResultDoesNotDependOnHowTheInputArrives) {
   const std::vector<f32> y = {1.0f, -20.0f, 3.25f, 4.0f};
   for (const std::size_t step : {1, 2, 3, 5, 7, 16, 4096}) {
     for (const std::size_t chunk : {1, 4, 64}) {
-      SCOPED_TRACE(testing::Message() << "step " << step << ", chunk " << chunk);
-      const Loaded loaded = read_pairs("t", from_text(text, step), {.chunk_bytes = chunk});
-      ASSERT_TRUE(loaded.ok()) << loaded.error;
-      EXPECT_EQ(loaded.x, x);
-      EXPECT_EQ(loaded.y, y);
+      for (const std::size_t threads : {1, 2, 5}) {
+        SCOPED_TRACE(testing::Message()
+                     << "step " << step << ", chunk " << chunk << ", threads " << threads);
+        const Loaded loaded =
+            read_pairs("t", from_text(text, step),
+                       {.chunk_bytes = chunk, .threads = threads, .min_part_bytes = 1});
+        ASSERT_TRUE(loaded.ok()) << loaded.error;
+        EXPECT_EQ(loaded.x, x);
+        EXPECT_EQ(loaded.y, y);
+      }
     }
   }
 }
@@ -160,6 +165,8 @@ TEST(ReadPairs, FaultsNameFileLineAndColumn) {
       // An overlong line is refused even while its end is still unread.
       {.text = "1 2\n" + std::string(100, '1'), .error = "d.txt:2: line too long"},
       {.text = "1 2\n3 4\n# c\n5 6\n", .error = "d.txt:4: too many points (at most 2)"},
+      // Two faults: the first in the file is named, whichever slice finds it.
+      {.text = "1 2\n#\n\n3 4\n\nq 1\n7 x\n", .error = "d.txt:6:1: expected a number"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -203,8 +210,8 @@ TEST(ReadPairs, ReadFailureIsReportedNotTakenForTheEnd) {
 }
 
 TEST(ReadPairs, ManyPointsCrossTheStorageBlocksInOrder) {
-  // 700 001 pairs span three blocks of 2^18; every value is an integer
-  // below 2^24, so each reads back exactly.
+  // 700 001 pairs span three blocks of 2^18 and many slices for the
+  // threads; every value is an integer below 2^24, so each reads back exactly.
   constexpr int kCount = 700001;
   std::string text;
   text.reserve(kCount * 16);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 namespace xyplot {
 namespace {
@@ -103,6 +105,15 @@ class Column {
     *at_++ = v;
   }
 
+  void append(std::span<const f32> values) {
+    while (!values.empty()) {
+      if (at_ == end_) grow();
+      const std::size_t n = std::min(values.size(), static_cast<std::size_t>(end_ - at_));
+      at_ = std::copy_n(values.data(), n, at_);
+      values = values.subspan(n);
+    }
+  }
+
   // The first `count` values as one array. Each block is released as soon
   // as it is copied, so the peak stays near one copy of the column.
   std::vector<f32> take(std::size_t count) {
@@ -181,91 +192,214 @@ LineResult parse_line(std::string_view line) {
   return {LineKind::pair, x.value, y.value, 0, {}};
 }
 
-Loaded read_pairs(std::string_view name, const ReadChunk& read, const Limits& limits) {
-  Loaded loaded;
-  Column xs;
-  Column ys;
-  std::size_t count = 0;
-  std::size_t line_number = 0;
+namespace {
+
+// One slice of a chunk, parsed by a worker thread into its own arrays.
+struct Part {
+  const char* begin = nullptr;
+  const char* end = nullptr;  // just after an LF
+  std::vector<f32> x;
+  std::vector<f32> y;
+  std::size_t lines = 0;
+  bool clean = false;  // every line read; false hands the slice to the exact path
+};
+
+// The fast path of a worker: complete lines only, and it stops at the first
+// line it cannot take. It keeps no line numbers; whoever finds a slice
+// unclean reads it again line by line to name the fault.
+void parse_part(Part& part, std::size_t max_line_bytes) {
+  // The arrays grow in locals and are handed over at the end: the slices
+  // sit side by side in memory, and growing them in place would have every
+  // thread write to cache lines its neighbours write too.
+  std::vector<f32> x = std::move(part.x);
+  std::vector<f32> y = std::move(part.y);
+  x.clear();
+  y.clear();
+  std::size_t lines = 0;
+  bool clean = false;
   try {
-    const std::size_t chunk = std::max<std::size_t>(limits.chunk_bytes, 1);
-    // Room for one unfinished line carried over plus one fresh chunk.
-    std::vector<char> buffer(limits.max_line_bytes + 1 + chunk);
-    std::size_t held = 0;  // bytes of an unfinished line at the front
-    bool at_end = false;
-
-    // Handles one line; false when it ends the reading with a fault.
-    const auto take_line = [&](std::string_view line) {
-      ++line_number;
-      if (line.size() > limits.max_line_bytes) {
-        loaded.error = located(name, line_number, 0, "line too long");
-        return false;
+    const char* p = part.begin;
+    while (p != part.end) {
+      const char* const lf =
+          static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(part.end - p)));
+      const auto length = static_cast<std::size_t>(lf - p);
+      if (length > max_line_bytes) break;
+      const LineResult r = parse_line({p, length});
+      if (r.kind == LineKind::fault) break;
+      if (r.kind == LineKind::pair) {
+        x.push_back(r.x);
+        y.push_back(r.y);
       }
-      // Columns count from the start of the line as stored, mark included.
-      std::size_t mark_bytes = 0;
-      if (line_number == 1 && line.starts_with("\xEF\xBB\xBF")) {
-        line.remove_prefix(3);
-        mark_bytes = 3;
-      }
-      const LineResult r = parse_line(line);
-      if (r.kind == LineKind::skip) return true;
-      if (r.kind == LineKind::fault) {
-        loaded.error = located(name, line_number, r.column + mark_bytes, r.reason);
-        return false;
-      }
-      if (count == limits.max_points) {
-        loaded.error =
-            located(name, line_number, 0,
-                    "too many points (at most " + std::to_string(limits.max_points) + ")");
-        return false;
-      }
-      xs.push(r.x);
-      ys.push(r.y);
-      ++count;
-      return true;
-    };
-
-    while (!at_end) {
-      std::string why;
-      const std::ptrdiff_t got = read(std::span(buffer).subspan(held, chunk), why);
-      if (got < 0) {
-        loaded.error = unlocated(name, "read error (" + why + ")");
-        break;
-      }
-      at_end = got == 0;
-      const char* p = buffer.data();
-      const char* const end = p + held + static_cast<std::size_t>(got);
-      bool failed = false;
-      while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-        const char* const lf = static_cast<const char*>(found);
-        if (!take_line({p, static_cast<std::size_t>(lf - p)})) {
-          failed = true;
-          break;
-        }
-        p = lf + 1;
-      }
-      if (failed) break;
-      held = static_cast<std::size_t>(end - p);
-      if (at_end) {
-        if (held != 0 && !take_line({p, held})) break;
-      } else if (held > limits.max_line_bytes) {
-        ++line_number;
-        loaded.error = located(name, line_number, 0, "line too long");
-        break;
-      } else {
-        std::memmove(buffer.data(), p, held);
-      }
+      ++lines;
+      p = lf + 1;
     }
-    if (loaded.ok() && count == 0) loaded.error = unlocated(name, "no data points");
-    if (loaded.ok()) {
-      loaded.x = xs.take(count);
-      loaded.y = ys.take(count);
-    }
+    clean = p == part.end;
   } catch (const std::bad_alloc&) {
-    loaded = Loaded{};
-    loaded.error = located(name, line_number, 0, "out of memory");
+    // The exact path tries again and reports the shortage itself.
   }
-  return loaded;
+  part.x = std::move(x);
+  part.y = std::move(y);
+  part.lines = lines;
+  part.clean = clean;
+}
+
+class Reader {
+ public:
+  Reader(std::string_view name, const Limits& limits) : name_(name), limits_(limits) {}
+
+  Loaded run(const ReadChunk& read) {
+    try {
+      read_all(read);
+      if (loaded_.ok() && count_ == 0) loaded_.error = unlocated(name_, "no data points");
+      if (loaded_.ok()) {
+        loaded_.x = xs_.take(count_);
+        loaded_.y = ys_.take(count_);
+      }
+    } catch (const std::bad_alloc&) {
+      loaded_ = Loaded{};
+      loaded_.error = located(name_, line_number_, 0, "out of memory");
+    }
+    return std::move(loaded_);
+  }
+
+ private:
+  void read_all(const ReadChunk& read) {
+    const std::size_t chunk = std::max<std::size_t>(limits_.chunk_bytes, 1);
+    // Room for one unfinished line carried over plus one fresh chunk. Left
+    // uninitialised: a small file touches only the pages it fills.
+    const std::size_t size = limits_.max_line_bytes + 1 + chunk;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    std::size_t held = 0;  // bytes of an unfinished line at the front
+    for (;;) {
+      std::string why;
+      const std::ptrdiff_t got = read(std::span(buffer.get() + held, chunk), why);
+      if (got < 0) {
+        loaded_.error = unlocated(name_, "read error (" + why + ")");
+        return;
+      }
+      const char* const begin = buffer.get();
+      const char* const end = begin + held + static_cast<std::size_t>(got);
+      if (got == 0) {
+        if (held != 0) take_line({begin, held});
+        return;
+      }
+      const char* complete = end;  // just after the last LF in the buffer
+      while (complete != begin && complete[-1] != '\n') --complete;
+      if (!take_lines(begin, complete)) return;
+      held = static_cast<std::size_t>(end - complete);
+      if (held > limits_.max_line_bytes) {
+        ++line_number_;
+        loaded_.error = located(name_, line_number_, 0, "line too long");
+        return;
+      }
+      std::memmove(buffer.get(), complete, held);
+    }
+  }
+
+  // Complete lines [begin, end), in parallel when there are enough of them.
+  bool take_lines(const char* begin, const char* end) {
+    const auto bytes = static_cast<std::size_t>(end - begin);
+    std::size_t threads =
+        limits_.threads != 0 ? limits_.threads : std::thread::hardware_concurrency();
+    threads = std::clamp<std::size_t>(
+        std::min(threads, bytes / std::max<std::size_t>(limits_.min_part_bytes, 1)), 1, 64);
+    if (threads == 1) return take_lines_exactly(begin, end);
+
+    parts_.resize(threads);
+    const char* at = begin;
+    for (std::size_t i = 0; i < threads; ++i) {
+      const char* stop = i + 1 == threads ? end : begin + bytes * (i + 1) / threads;
+      if (stop < at) stop = at;
+      // Every slice ends just after an LF; the last LF of the region is `end - 1`.
+      if (stop != end && stop != at) {
+        stop = static_cast<const char*>(
+                   std::memchr(stop - 1, '\n', static_cast<std::size_t>(end - stop + 1))) +
+               1;
+      }
+      parts_[i].begin = at;
+      parts_[i].end = stop;
+      at = stop;
+    }
+    {
+      std::vector<std::jthread> workers;
+      workers.reserve(threads - 1);
+      for (std::size_t i = 1; i < threads; ++i) {
+        try {
+          workers.emplace_back(parse_part, std::ref(parts_[i]), limits_.max_line_bytes);
+        } catch (const std::system_error&) {
+          parse_part(parts_[i], limits_.max_line_bytes);  // no thread to be had: do it here
+        }
+      }
+      parse_part(parts_[0], limits_.max_line_bytes);
+    }  // the workers join here
+    for (Part& part : parts_) {
+      if (part.clean && limits_.max_points - count_ >= part.x.size()) {
+        xs_.append(part.x);
+        ys_.append(part.y);
+        count_ += part.x.size();
+        line_number_ += part.lines;
+      } else if (!take_lines_exactly(part.begin, part.end)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool take_lines_exactly(const char* p, const char* end) {
+    while (p != end) {
+      const char* const lf =
+          static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (!take_line({p, static_cast<std::size_t>(lf - p)})) return false;
+      p = lf + 1;
+    }
+    return true;
+  }
+
+  // Handles one line; false when it ends the reading with a fault.
+  bool take_line(std::string_view line) {
+    ++line_number_;
+    if (line.size() > limits_.max_line_bytes) {
+      loaded_.error = located(name_, line_number_, 0, "line too long");
+      return false;
+    }
+    // Columns count from the start of the line as stored, mark included.
+    std::size_t mark_bytes = 0;
+    if (line_number_ == 1 && line.starts_with("\xEF\xBB\xBF")) {
+      line.remove_prefix(3);
+      mark_bytes = 3;
+    }
+    const LineResult r = parse_line(line);
+    if (r.kind == LineKind::skip) return true;
+    if (r.kind == LineKind::fault) {
+      loaded_.error = located(name_, line_number_, r.column + mark_bytes, r.reason);
+      return false;
+    }
+    if (count_ == limits_.max_points) {
+      loaded_.error =
+          located(name_, line_number_, 0,
+                  "too many points (at most " + std::to_string(limits_.max_points) + ")");
+      return false;
+    }
+    xs_.push(r.x);
+    ys_.push(r.y);
+    ++count_;
+    return true;
+  }
+
+  std::string_view name_;
+  Limits limits_;
+  Loaded loaded_;
+  Column xs_;
+  Column ys_;
+  std::size_t count_ = 0;
+  std::size_t line_number_ = 0;
+  std::vector<Part> parts_;  // kept, so the slices reuse their arrays
+};
+
+}  // namespace
+
+Loaded read_pairs(std::string_view name, const ReadChunk& read, const Limits& limits) {
+  return Reader(name, limits).run(read);
 }
 
 Loaded load_file(const std::string& path, const Limits& limits) {

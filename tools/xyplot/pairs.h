@@ -10,9 +10,12 @@
 // zero of its sign, as rounding makes it; a value too large for it, an
 // infinity or a NaN is refused.
 //
-// The reader streams: it holds one chunk and one partial line besides the
-// points, and the points grow in fixed blocks that are never moved, so a
-// file of tens of millions of lines needs little more than its two arrays.
+// The reader streams: it holds one chunk, one partial line and the points
+// of one chunk besides the points, which grow in fixed blocks that are never
+// moved, so a file of tens of millions of lines needs little more than its
+// two arrays. The lines of a chunk are parsed in slices on several threads;
+// a slice with a fault is read again line by line, so the fault reported is
+// always the first one in the file.
 // Nothing here writes to the console; a fault is returned as one message
 // that names the file, the line and the column.
 
@@ -50,7 +53,11 @@ struct Limits {
   // Longer than any sensible pair; it bounds what a hostile file without
   // line ends can make the reader hold.
   std::size_t max_line_bytes = 4096;
-  std::size_t chunk_bytes = std::size_t{1} << 20;
+  std::size_t chunk_bytes = std::size_t{1} << 24;
+  // Lines are parsed by up to this many threads (0: one per processor), in
+  // slices of at least min_part_bytes; the result is the same for any count.
+  std::size_t threads = 0;
+  std::size_t min_part_bytes = std::size_t{1} << 16;
 };
 
 struct Loaded {
