@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/font/font.h"
+#include "platform/launch.h"
 #include "platform/present/png.h"
 #include "platform/present/trace.h"
 #include "video/video.h"
@@ -572,6 +575,155 @@ TEST(ScreenSnapshots, AFolderThatCannotBeUsedIsAnError) {
   snapshots.present(f, SyncReason::before_read);
   EXPECT_EQ(snapshots.written(), 0);
   EXPECT_NE(snapshots.error().find("cannot write"), std::string::npos) << snapshots.error();
+}
+
+}  // namespace
+
+namespace {
+
+// Sets environment values for one test and restores them afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+      if (value != nullptr) {
+        ::setenv(name, value, 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+struct Launched {
+  int status;
+  std::string out;
+  std::string err;
+  bool ran;
+};
+
+Launched run_launch(std::vector<std::string> args, const platform::Program& body = nullptr) {
+  std::vector<char*> argv;
+  std::string name = "wabrin";
+  argv.push_back(name.data());
+  for (std::string& a : args) argv.push_back(a.data());
+  bool ran = false;
+  const platform::Program program = [&](console::Host& host, video::Bios& bios) {
+    ran = true;
+    return body ? body(host, bios) : 0;
+  };
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = platform::launch({.name = "wabrin", .summary = "Plots a sine wave."},
+                                      static_cast<int>(argv.size()), argv.data(), program);
+  Launched result{status, testing::internal::GetCapturedStdout(),
+                  testing::internal::GetCapturedStderr(), ran};
+  return result;
+}
+
+TEST(Launch, HelpAndVersion) {
+  const Launched help = run_launch({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_FALSE(help.ran);
+  for (const char* setting :
+       {"WABRIN_DISPLAY", "WABRIN_SNAPSHOTS", "WABRIN_TRACE", "WABRIN_TERMINAL", "COMSPEC"})
+    EXPECT_NE(help.out.find(setting), std::string::npos) << setting;
+  EXPECT_EQ(help.out.rfind("usage: wabrin [--help | --version]\nPlots a sine wave.\n", 0), 0u);
+
+  const Launched version = run_launch({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "wabrin 1.0.0\n");
+  EXPECT_FALSE(version.ran);
+}
+
+TEST(Launch, AnyOtherArgumentIsAUsageError) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-x"}, {"file.dat"}, {"--help", "more"}, {""}, {std::string("\xff\x01", 2)}}) {
+    SCOPED_TRACE(args.front());
+    const Launched r = run_launch(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(r.ran);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("usage: wabrin"), std::string::npos) << r.err;
+  }
+}
+
+TEST(Launch, BadSettingsEndWithStatus2BeforeTheProgramStarts) {
+  const fs::path dir = fresh_dir("launch-bad");
+  std::ofstream(dir / "plain-file") << "x";
+  const std::string file = (dir / "plain-file").string();
+  const std::string missing = (dir / "no" / "such" / "trace").string();
+  struct Row {
+    const char* name;
+    const char* value;
+    const char* message;
+  };
+  const Row rows[] = {
+      {.name = "WABRIN_SNAPSHOTS", .value = file.c_str(), .message = "WABRIN_SNAPSHOTS"},
+      {.name = "WABRIN_TRACE", .value = missing.c_str(), .message = "WABRIN_TRACE"},
+      {.name = "WABRIN_DISPLAY", .value = "no-such-view", .message = "WABRIN_DISPLAY"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ScopedEnv env{{"WABRIN_SNAPSHOTS", nullptr},
+                  {"WABRIN_TRACE", nullptr},
+                  {"WABRIN_DISPLAY", nullptr},
+                  {r.name, r.value}};
+    const Launched result = run_launch({});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_FALSE(result.ran);
+    EXPECT_EQ(result.err.rfind("wabrin: ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(r.message), std::string::npos) << result.err;
+  }
+}
+
+TEST(Launch, RunsTheProgramOnTheScreenWithSnapshotsAndTrace) {
+  const fs::path dir = fresh_dir("launch-run");
+  const std::string snapshots = (dir / "shots").string();  // created by the launcher
+  const std::string trace = (dir / "trace.txt").string();
+  ScopedEnv env{{"WABRIN_SNAPSHOTS", snapshots.c_str()},
+                {"WABRIN_TRACE", trace.c_str()},
+                {"WABRIN_DISPLAY", "none"}};
+  const Launched r = run_launch({}, [](console::Host&, video::Bios& bios) {
+    Video video(bios);
+    video.SETGRF();
+    video.DRLINE(1, 1, 3, 1);
+    video.SETTXT();
+    video.SETGRF();
+    video.DRLINE(5, 5, 5, 6);  // still on the screen when the program ends
+    return 3;
+  });
+  EXPECT_EQ(r.status, 3) << "the program's own status is returned";
+  EXPECT_TRUE(r.ran);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(trace),
+            "mode 6\ndot 1 1\ndot 2 1\ndot 3 1\nmode 2\nmode 6\ndot 5 5\ndot 5 6\n");
+  EXPECT_TRUE(fs::exists(fs::path(snapshots) / "screen-0001.png"));
+  EXPECT_TRUE(fs::exists(fs::path(snapshots) / "screen-0002.txt")) << "the graph left at exit";
+  EXPECT_FALSE(fs::exists(fs::path(snapshots) / "screen-0003.png"));
+}
+
+TEST(Launch, AnEscapingFailureIsReportedNotLost) {
+  ScopedEnv env{{"WABRIN_SNAPSHOTS", nullptr}, {"WABRIN_TRACE", nullptr}, {"WABRIN_DISPLAY", ""}};
+  const Launched r = run_launch({}, [](console::Host&, video::Bios&) -> int {
+    throw std::runtime_error("out of something");
+  });
+  EXPECT_EQ(r.status, 70);
+  EXPECT_EQ(r.err, "wabrin: internal failure: out of something\n");
 }
 
 }  // namespace
