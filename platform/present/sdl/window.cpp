@@ -1,0 +1,161 @@
+#include "platform/present/sdl/window.h"
+
+#include <SDL.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+namespace platform::present {
+namespace {
+
+constexpr common::u32 kWhite = 0xFFFFFFFFu;
+constexpr common::u32 kBlack = 0xFF000000u;
+// Long enough to cost nothing while idle, short enough that a resize or an
+// uncovered window is redrawn without a visible lag.
+constexpr int kPollMs = 30;
+
+}  // namespace
+
+struct Window::Impl {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  WindowShape shape = WindowShape::doubled;
+  bool closed = false;
+  std::array<common::u32, kWidthPx * kHeightPx> rgba{};
+
+  ~Impl() {
+    if (texture != nullptr) SDL_DestroyTexture(texture);
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  void upload(const Frame& frame, bool show_cursor) {
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = frame.pixels[i] != 0 ? kWhite : kBlack;
+    // The text screen's cursor: an underline in the bottom row of its cell
+    // while the program waits for an answer. Graphics mode has none.
+    if (show_cursor && !frame.graphics() && frame.cursor_row < kRows &&
+        frame.cursor_column < kColumns) {
+      const std::size_t y = static_cast<std::size_t>(frame.cursor_row * kCellPx + kCellPx - 1);
+      const std::size_t x = static_cast<std::size_t>(frame.cursor_column * kCellPx);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(kCellPx); ++i)
+        rgba[y * kWidthPx + x + i] = kWhite;
+    }
+    SDL_UpdateTexture(texture, nullptr, rgba.data(),
+                      kWidthPx * static_cast<int>(sizeof(common::u32)));
+  }
+
+  void render() {
+    int w = 0;
+    int h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    const Placement p = place_picture(shape, w, h);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    const SDL_Rect target{p.left, p.top, p.width, p.height};
+    SDL_RenderCopy(renderer, texture, nullptr, &target);
+    SDL_RenderPresent(renderer);
+  }
+
+  void handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT: closed = true; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_F4) {
+          shape = shape == WindowShape::doubled ? WindowShape::four_three : WindowShape::doubled;
+          SDL_SetWindowMinimumSize(window, kWidthPx, shape == WindowShape::doubled ? 400 : 480);
+        }
+        break;
+      default: break;
+    }
+  }
+
+  void pump() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) handle(e);
+    // Redrawing every time is cheap (one texture copy) and covers exposes,
+    // resizes and shape changes alike.
+    if (!closed) render();
+  }
+};
+
+bool Window::built_in() { return true; }
+
+std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& error) {
+  // The program's own handlers restore the terminal on SIGINT and friends;
+  // SDL must not replace them with its quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no window can be opened: ") + SDL_GetError();
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->shape = options.shape;
+
+  // Start at twice the minimum where the desktop has room for it.
+  const int min_h = options.shape == WindowShape::doubled ? 400 : 480;
+  int width = 1280;
+  int height = options.shape == WindowShape::doubled ? 800 : 1000;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (usable.w < width || usable.h < height + 64)) {
+    width = options.shape == WindowShape::doubled ? 640 : 800;
+    height = options.shape == WindowShape::doubled ? 400 : 600;
+  }
+  impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                  SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_RESIZABLE);
+  if (impl->window == nullptr) {
+    error = std::string("no window can be opened: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(impl->window, kWidthPx, min_h);
+  impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+  if (impl->renderer == nullptr)
+    impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+  if (impl->renderer == nullptr) {
+    error = std::string("the window has no renderer: ") + SDL_GetError();
+    return nullptr;
+  }
+  impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, kWidthPx, kHeightPx);
+  if (impl->texture == nullptr) {
+    error = std::string("the window has no texture: ") + SDL_GetError();
+    return nullptr;
+  }
+  impl->upload(Frame{}, false);
+  impl->pump();
+  return std::unique_ptr<Window>(new Window(std::move(impl)));
+}
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Window::~Window() = default;
+
+void Window::present(const Frame& frame, SyncReason reason) {
+  if (impl_->closed) return;
+  impl_->upload(frame, reason == SyncReason::before_read);
+  impl_->pump();
+}
+
+Window::Wait Window::wait_readable(int fd) {
+  while (true) {
+    impl_->pump();
+    if (impl_->closed) return Wait::closed;
+    pollfd ready{fd, POLLIN, 0};
+    const int n = ::poll(&ready, 1, kPollMs);
+    // Readable, ended or broken: the read that follows tells which.
+    if (n > 0) return Wait::readable;
+    if (n < 0 && errno != EINTR) return Wait::readable;
+  }
+}
+
+void Window::pump() { impl_->pump(); }
+
+bool Window::closed() const { return impl_->closed; }
+
+}  // namespace platform::present

@@ -1,0 +1,76 @@
+#pragma once
+// The window view: the emulated monitor in a desktop window. It shows the
+// screen in both modes (text mode is the dialogue as the PC would show it),
+// line-doubled to at least 640 x 400, scaled by whole numbers with the
+// nearest pixel so dots stay crisp, letterboxed to keep the shape when the
+// window is resized, with a 4:3 shape on request (F4 switches).
+//
+// The picture is taken at sync points. While the program waits for input
+// the window keeps redrawing and resizing: wait_readable() polls the input
+// and pumps window events meanwhile. Closing the window is reported there.
+//
+// Only present/sdl/window.cpp includes SDL; without SDL in the build,
+// open() says so and returns nothing.
+
+#include <memory>
+#include <string>
+
+#include "platform/screen/screen.h"
+
+namespace platform::present {
+
+enum class WindowShape : u8 {
+  doubled,     // 640 x 400 and whole multiples: every row twice (16:10)
+  four_three,  // the shape of the PC's monitor: rows 2.5 times as tall as wide
+};
+
+// Where the picture goes inside a window of `width` x `height` pixels.
+struct Placement {
+  int left = 0;
+  int top = 0;
+  int width = kWidthPx;
+  int height = 2 * kHeightPx;
+};
+
+// Whole-number scale pairs where they fit: (k, 2k) for the doubled shape;
+// (2k, 5k), within 4.2% of 4:3, for the other. A 4:3 window too small for
+// (2, 5) gets the largest exact 4:3 area instead, still nearest-pixel.
+// Always centred; never empty.
+Placement place_picture(WindowShape shape, int width, int height);
+
+// The picture as the window shows it at `placement`'s size: one byte per
+// pixel (0 or 1), row-major, `placement.width` x `placement.height`.
+std::vector<u8> scale_picture(const Frame& frame, const Placement& placement);
+
+struct WindowOptions {
+  std::string title = "wabrin";
+  WindowShape shape = WindowShape::doubled;
+};
+
+class Window final : public Presenter {
+ public:
+  // Whether this build has the window at all.
+  static bool built_in();
+  // nullptr with a reason in `error` when no window can be opened.
+  static std::unique_ptr<Window> open(const WindowOptions& options, std::string& error);
+
+  ~Window() override;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  void present(const Frame& frame, SyncReason reason) override;
+
+  enum class Wait : u8 { readable, closed };
+  // Returns once `fd` is readable (or has ended) or the user closed the window.
+  Wait wait_readable(int fd);
+  // Handles the events already queued, without waiting.
+  void pump();
+  bool closed() const;
+
+ private:
+  struct Impl;
+  explicit Window(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::present

@@ -1,0 +1,97 @@
+#include "platform/present/term_restore.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace platform::present::term_restore {
+namespace {
+
+// Everything the handler reads is set before the handlers are installed or
+// is a lock-free atomic flag, so the handler never sees a half-made state.
+volatile std::sig_atomic_t g_armed = 0;
+volatile std::sig_atomic_t g_alternate = 0;
+volatile std::sig_atomic_t g_have_termios = 0;
+int g_input_fd = -1;
+int g_output_fd = -1;
+struct termios g_termios {};
+
+constexpr std::array<int, 4> kSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+std::array<struct sigaction, kSignals.size()> g_previous{};
+
+void write_all(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// Async-signal-safe: write(2) and tcsetattr(3) only.
+void restore_now() {
+  if (g_output_fd >= 0 && g_alternate != 0) {
+    // Main screen back (with the cursor it had), cursor visible.
+    static constexpr char kLeave[] = "\x1b[?1049l\x1b[?25h";
+    write_all(g_output_fd, kLeave, sizeof kLeave - 1);
+    g_alternate = 0;
+  }
+  if (g_have_termios != 0 && g_input_fd >= 0) ::tcsetattr(g_input_fd, TCSANOW, &g_termios);
+}
+
+extern "C" void on_signal(int signal_number) {
+  const int saved_errno = errno;
+  restore_now();
+  // End the process the way this signal would have without us.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal_number, &fallback, nullptr);
+  errno = saved_errno;
+  ::raise(signal_number);
+}
+
+}  // namespace
+
+void arm(int input_fd, int output_fd) {
+  if (g_have_termios == 0 && input_fd >= 0 && ::isatty(input_fd) != 0 &&
+      ::tcgetattr(input_fd, &g_termios) == 0)
+    g_have_termios = 1;
+  g_input_fd = input_fd;
+  g_output_fd = output_fd;
+  if (g_armed != 0) return;
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    for (int s : kSignals) sigaddset(&action.sa_mask, s);
+    ::sigaction(kSignals[i], nullptr, &g_previous[i]);
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    if (g_previous[i].sa_handler == SIG_IGN) continue;
+    ::sigaction(kSignals[i], &action, nullptr);
+  }
+  g_armed = 1;
+}
+
+void set_alternate_screen(bool on) { g_alternate = on ? 1 : 0; }
+bool alternate_screen() { return g_alternate != 0; }
+
+void restore() { restore_now(); }
+
+void disarm() {
+  restore_now();
+  if (g_armed == 0) return;
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    if (g_previous[i].sa_handler == SIG_IGN) continue;
+    ::sigaction(kSignals[i], &g_previous[i], nullptr);
+  }
+  g_armed = 0;
+}
+
+}  // namespace platform::present::term_restore

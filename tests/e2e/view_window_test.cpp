@@ -1,0 +1,204 @@
+// The window view: its geometry, and the picture it really shows, captured
+// from a private virtual X server and compared with the screen scaled as
+// the window scales it.
+#include "platform/present/sdl/window.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "tests/e2e/view_x11.h"
+
+namespace platform::present {
+namespace {
+
+TEST(WindowLayout, WholeNumberScalesWhereTheyFitAndTheShapeAlways) {
+  struct Row {
+    WindowShape shape;
+    int width, height;
+    Placement want;
+  };
+  const Row rows[] = {
+      {.shape = WindowShape::doubled, .width = 640, .height = 400, .want = {0, 0, 640, 400}},
+      {.shape = WindowShape::doubled, .width = 1280, .height = 800, .want = {0, 0, 1280, 800}},
+      // Wider than 16:10: letterboxed at the sides, scale (1, 2) kept.
+      {.shape = WindowShape::doubled, .width = 1000, .height = 500, .want = {180, 50, 640, 400}},
+      {.shape = WindowShape::doubled, .width = 1920, .height = 1080, .want = {320, 140, 1280, 800}},
+      // Too small for (1, 2): the largest 16:10 area, nearest pixel.
+      {.shape = WindowShape::doubled, .width = 320, .height = 400, .want = {0, 100, 320, 200}},
+      // (2, 5): 1280 x 1000.
+      {.shape = WindowShape::four_three, .width = 1280, .height = 1000, .want = {0, 0, 1280, 1000}},
+      {.shape = WindowShape::four_three,
+       .width = 2560,
+       .height = 2100,
+       .want = {0, 50, 2560, 2000}},
+      // No room for (2, 5): exact 4:3.
+      {.shape = WindowShape::four_three, .width = 800, .height = 700, .want = {0, 50, 800, 600}},
+      {.shape = WindowShape::four_three, .width = 0, .height = -5, .want = {0, 0, 1, 1}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.width << "x" << r.height);
+    const Placement p = place_picture(r.shape, r.width, r.height);
+    EXPECT_EQ(p.left, r.want.left);
+    EXPECT_EQ(p.top, r.want.top);
+    EXPECT_EQ(p.width, r.want.width);
+    EXPECT_EQ(p.height, r.want.height);
+  }
+}
+
+TEST(WindowLayout, EachDotBecomesOneWholeBlock) {
+  auto frame = std::make_unique<Frame>();
+  frame->mode = video::kModeGraphics;
+  frame->pixels[7 * kWidthPx + 5] = 1;
+  for (const auto& [placement, bx, by] : {std::tuple{Placement{0, 0, 640, 400}, 1, 2},
+                                          std::tuple{Placement{0, 0, 1280, 1000}, 2, 5}}) {
+    SCOPED_TRACE(placement.width);
+    const std::vector<u8> out = scale_picture(*frame, placement);
+    int lit = 0;
+    for (int y = 0; y < placement.height; ++y)
+      for (int x = 0; x < placement.width; ++x)
+        if (out[static_cast<std::size_t>(y * placement.width + x)]) {
+          ++lit;
+          EXPECT_TRUE(x / bx == 5 && y / by == 7) << x << "," << y;
+        }
+    EXPECT_EQ(lit, bx * by);
+  }
+}
+
+std::unique_ptr<Frame> test_picture(u8 mode) {
+  auto f = std::make_unique<Frame>();
+  f->mode = mode;
+  auto set = [&](int x, int y) { f->pixels[static_cast<std::size_t>(y * kWidthPx + x)] = 1; };
+  // The corners pin the picture's place in the capture.
+  set(0, 0), set(639, 0), set(0, 199), set(639, 199);
+  for (int x = 64; x <= 607; ++x) set(x, 16), set(x, 167);
+  for (int y = 16; y <= 167; ++y) set(64, y), set(607, y);
+  for (int x = 0; x < kWidthPx; x += 2) set(x, 100 + (x % 7));
+  return f;
+}
+
+class WindowOnX : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Window::built_in()) GTEST_SKIP() << "this build has no window";
+    if (std::system("command -v Xvfb >/dev/null && command -v xwd >/dev/null") != 0)
+      GTEST_SKIP() << "Xvfb or xwd missing (scripts/setup.sh installs xvfb and x11-apps)";
+    display_ = std::make_unique<view_test::VirtualDisplay>();
+    ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
+    ::setenv("DISPLAY", display_->name().c_str(), 1);
+    ::unsetenv("SDL_VIDEODRIVER");
+    char dir[] = "/tmp/wabrin-window-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    scratch_ = dir;
+  }
+  void TearDown() override {
+    if (!scratch_.empty()) std::system(("rm -rf '" + scratch_ + "'").c_str());
+  }
+
+  // Captures until the picture stands still at its place (the server may
+  // lag behind the last present by a few milliseconds).
+  view_test::Capture settle(Window& window, const Placement& placement) {
+    view_test::Capture c;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+      window.pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      c = view_test::capture_root(display_->name(), scratch_);
+      const auto box = view_test::lit_box(c.lit, c.width, c.height);
+      if (box.right - box.left == placement.width && box.bottom - box.top == placement.height)
+        break;
+    }
+    return c;
+  }
+
+  void expect_shows(const view_test::Capture& c, const Frame& frame, const Placement& placement) {
+    ASSERT_GT(c.width, 0) << "no capture";
+    const auto box = view_test::lit_box(c.lit, c.width, c.height);
+    ASSERT_EQ(box.right - box.left, placement.width);
+    ASSERT_EQ(box.bottom - box.top, placement.height);
+    EXPECT_FALSE(c.mixed) << "grey pixels: the scaling is not nearest-pixel";
+    const std::vector<u8> want = scale_picture(frame, placement);
+    int wrong = 0;
+    for (int y = 0; y < placement.height; ++y)
+      for (int x = 0; x < placement.width; ++x) {
+        const auto got = c.lit[static_cast<std::size_t>((box.top + y) * c.width + box.left + x)];
+        if (got != want[static_cast<std::size_t>(y * placement.width + x)] && wrong++ < 5)
+          ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  std::unique_ptr<view_test::VirtualDisplay> display_;
+  std::string scratch_;
+};
+
+TEST_F(WindowOnX, ShowsTheScreenScaledAsPlaced) {
+  struct Row {
+    WindowShape shape;
+    Placement placement;  // the window opens at twice the minimum on a 1280 x 1024 desktop
+  };
+  const Row rows[] = {
+      {.shape = WindowShape::doubled, .placement = {0, 0, 1280, 800}},
+      // 1280 x 1000 does not fit with room for a title bar: 800 x 600, exact 4:3.
+      {.shape = WindowShape::four_three, .placement = {0, 0, 800, 600}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.shape));
+    std::string error;
+    auto window = Window::open({.title = "wabrin", .shape = r.shape}, error);
+    ASSERT_TRUE(window) << error;
+    const auto frame = test_picture(video::kModeGraphics);
+    window->present(*frame, SyncReason::before_read);
+    const auto capture = settle(*window, r.placement);
+    if (r.shape == WindowShape::doubled) {
+      expect_shows(capture, *frame, r.placement);
+    } else {
+      // SDL's own nearest stepping may put a row boundary one pixel away
+      // from ours at a fractional scale: compare the size and the corners.
+      const auto box = view_test::lit_box(capture.lit, capture.width, capture.height);
+      EXPECT_EQ(box.right - box.left, r.placement.width);
+      EXPECT_EQ(box.bottom - box.top, r.placement.height);
+      EXPECT_FALSE(capture.mixed);
+    }
+  }
+}
+
+TEST_F(WindowOnX, TextModeShowsTheCursorWhileWaiting) {
+  std::string error;
+  auto window = Window::open({}, error);
+  ASSERT_TRUE(window) << error;
+  auto frame = test_picture(video::kModeText);
+  frame->cursor_row = 3;
+  frame->cursor_column = 10;
+  window->present(*frame, SyncReason::before_read);
+  const Placement placement{0, 0, 1280, 800};
+  const auto capture = settle(*window, placement);
+  auto shown = std::make_unique<Frame>(*frame);
+  for (int x = 80; x < 88; ++x) shown->pixels[static_cast<std::size_t>(31 * kWidthPx + x)] = 1;
+  expect_shows(capture, *shown, placement);
+}
+
+TEST_F(WindowOnX, WaitingEndsWhenInputArrivesOrEnds) {
+  std::string error;
+  auto window = Window::open({}, error);
+  ASSERT_TRUE(window) << error;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    (void)!::write(fds[1], "1\n", 2);
+  });
+  EXPECT_EQ(window->wait_readable(fds[0]), Window::Wait::readable);
+  writer.join();
+  char buffer[4];
+  EXPECT_EQ(::read(fds[0], buffer, sizeof buffer), 2);
+  ::close(fds[1]);  // end of input is readable too: the read then sees it
+  EXPECT_EQ(window->wait_readable(fds[0]), Window::Wait::readable);
+  ::close(fds[0]);
+  EXPECT_FALSE(window->closed());
+}
+
+}  // namespace
+}  // namespace platform::present
