@@ -29,9 +29,15 @@ void print(std::FILE* to, std::string_view text) {
 }
 
 std::string help_text(const ProgramInfo& info) {
-  std::string out = "usage: " + std::string(info.name) + " [--help | --version]\n";
+  std::string out = "usage: ";
+  out += info.name;
+  out += " [--help | --version]\n";
   out += std::string(info.summary) + "\n";
-  if (!info.usage.empty()) out += "\n" + std::string(info.usage) + "\n";
+  if (!info.usage.empty()) {
+    out += '\n';
+    out += info.usage;
+    out += '\n';
+  }
   out +=
       "\nSettings, read from the environment (an empty value is the same as unset):\n"
       "  WABRIN_DISPLAY    where the graphics screen is shown: none (the default),\n"
