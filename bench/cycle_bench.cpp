@@ -1,0 +1,71 @@
+// Time of one full demonstration cycle with piped input: amplitude, the
+// plot dialogue with automatic or own scales, the graph, the overlay, both
+// pauses and the return to text mode, on the emulated screen. Each
+// iteration runs the program on one cycle's answers until the amplitude
+// read meets the end of input.
+//
+//   cmake --build build-release --target cycle_bench && build-release/bin/cycle_bench
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console/host.h"
+#include "demo/profiles.h"
+#include "demo/run.h"
+#include "platform/screen/screen.h"
+
+namespace {
+
+// Redirected standard input from a string; output counted, not kept.
+class PipedHost final : public console::Host {
+ public:
+  explicit PipedHost(std::string_view input) : input_(input) {}
+  console::ReadStatus read_line(std::string& line, std::size_t max) override {
+    if (at_ >= input_.size()) return console::ReadStatus::end_of_input;
+    std::size_t end = input_.find('\n', at_);
+    end = end == std::string_view::npos ? input_.size() : end + 1;
+    end = std::min(end, at_ + max);
+    line.assign(input_.substr(at_, end - at_));
+    at_ = end;
+    return console::ReadStatus::ok;
+  }
+  void write(console::Stream, std::string_view bytes) override { written_ += bytes.size(); }
+  void flush() override {}
+  bool is_terminal(console::Stream) const override { return false; }
+  int run_command(const std::string&, std::span<const std::string>) override { return 0; }
+  std::optional<std::string> environment(std::string_view) const override { return std::nullopt; }
+  std::size_t written() const { return written_; }
+
+ private:
+  std::string_view input_;
+  std::size_t at_ = 0;
+  std::size_t written_ = 0;
+};
+
+void cycle(benchmark::State& state, const demo::Profile& profile, std::string_view answers) {
+  for (auto _ : state) {
+    PipedHost host(answers);
+    platform::Screen screen;
+    const int status = demo::run(profile, host, screen);
+    benchmark::DoNotOptimize(status);
+    benchmark::DoNotOptimize(host.written());
+  }
+}
+
+constexpr std::string_view kAutomatic = "1\nN\nTime\nAmplitude\nSine wave\n\n\n";
+constexpr std::string_view kOwn = "1\nY\n0.,8.,-1.,1.\n2.,.5\nTime\nAmplitude\nSine wave\n\n\n";
+
+BENCHMARK_CAPTURE(cycle, wabrin_automatic, demo::kWabrin, kAutomatic)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(cycle, wabrin_own_scales, demo::kWabrin, kOwn)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(cycle, wabrin1_automatic, demo::kWabrin1, kAutomatic)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
