@@ -15,14 +15,14 @@ void RecordingBios::set_mode(u8 mode) {
 
 void RecordingBios::write_dot(u16 x, u16 y, u8 colour) {
   requests_.push_back({BiosRequest::Kind::dot, x, y});
-  if (x < kWidthPx && y < kHeightPx) pixels_[y * kWidthPx + x] = colour & 1;
+  if (x < kWidthPx && y < kHeightPx) pixels_[index(x, y)] = colour & 1;
 }
 
 void RecordingBios::write_dots(std::span<const Dot> dots) {
   ++batches_;
   for (const Dot& d : dots) {
     requests_.push_back({BiosRequest::Kind::dot, d.x, d.y});
-    if (d.x < kWidthPx && d.y < kHeightPx) pixels_[d.y * kWidthPx + d.x] = 1;
+    if (d.x < kWidthPx && d.y < kHeightPx) pixels_[index(d.x, d.y)] = 1;
   }
 }
 
@@ -41,10 +41,9 @@ Cursor RecordingBios::read_cursor() {
 void RecordingBios::write_char(u8 code, u8 /*attribute*/) {
   requests_.push_back({BiosRequest::Kind::chr, code, 0});
   if (cursor_.row >= kRows || cursor_.column >= kColumns) return;
-  cells_[cursor_.row * kColumns + cursor_.column] = code;
+  cells_[static_cast<std::size_t>(cursor_.row * kColumns + cursor_.column)] = code;
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x)
-      pixels_[(cursor_.row * 8 + y) * kWidthPx + cursor_.column * 8 + x] = 0;
+    for (int x = 0; x < 8; ++x) pixels_[index(cursor_.column * 8 + x, cursor_.row * 8 + y)] = 0;
 }
 
 void RecordingBios::dos_output(u8 code) {
@@ -101,7 +100,7 @@ std::string RecordingBios::chars() const {
 }
 
 bool RecordingBios::lit(int x, int y) const {
-  return x >= 0 && y >= 0 && x < kWidthPx && y < kHeightPx && pixels_[y * kWidthPx + x] != 0;
+  return x >= 0 && y >= 0 && x < kWidthPx && y < kHeightPx && pixels_[index(x, y)] != 0;
 }
 
 int RecordingBios::lit_count() const {
@@ -110,7 +109,7 @@ int RecordingBios::lit_count() const {
 
 u8 RecordingBios::cell(int row, int column) const {
   if (row < 0 || column < 0 || row >= kRows || column >= kColumns) return 0;
-  return cells_[row * kColumns + column];
+  return cells_[static_cast<std::size_t>(row * kColumns + column)];
 }
 
 std::string RecordingBios::row_text(int row, int column, int length) const {

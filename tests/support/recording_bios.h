@@ -78,6 +78,7 @@ class RecordingBios final : public video::Bios {
 
  private:
   void line_feed();
+  static std::size_t index(int x, int y) { return static_cast<std::size_t>(y * kWidthPx + x); }
 
   StdoutIs stdout_is_;
   std::vector<BiosRequest> requests_;

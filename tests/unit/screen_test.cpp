@@ -114,11 +114,13 @@ void expect_golden(const std::string& name, const std::string& actual) {
   std::istringstream e(expected), a(actual);
   std::ostringstream diff;
   std::string le, la;
-  for (int line = 1;
-       static_cast<bool>(std::getline(e, le)) | static_cast<bool>(std::getline(a, la)); ++line) {
-    if (le != la) diff << line << "\n- " << le << "\n+ " << la << "\n";
+  for (int line = 1;; ++line) {
     le.clear();
     la.clear();
+    const bool more_expected = static_cast<bool>(std::getline(e, le));
+    const bool more_actual = static_cast<bool>(std::getline(a, la));
+    if (!more_expected && !more_actual) break;
+    if (le != la) diff << line << "\n- " << le << "\n+ " << la << "\n";
   }
   std::ofstream(out / (name + ".diff")) << diff.str();
   ADD_FAILURE() << name << " differs from its golden file; see " << (out / (name + ".diff"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -27,13 +28,23 @@ std::string dots_text(const std::vector<Dot>& dots) {
   return out;
 }
 
-std::vector<Dot> line(i32 x1, i32 y1, i32 x2, i32 y2) {
-  RecordingBios bios;
-  Video video(bios);
-  video.DRLINE(x1, y1, x2, y2);
-  EXPECT_EQ(bios.batches(), 1) << "one write_dots request per line";
-  return bios.dots();
-}
+// One recorder reused for many lines: the dots of each DRLINE call alone.
+class Liner {
+ public:
+  std::vector<Dot> operator()(i32 x1, i32 y1, i32 x2, i32 y2) {
+    bios_.clear_requests();
+    const int batches = bios_.batches();
+    video_.DRLINE(x1, y1, x2, y2);
+    EXPECT_EQ(bios_.batches(), batches + 1) << "one write_dots request per line";
+    return bios_.dots();
+  }
+
+ private:
+  RecordingBios bios_;
+  Video video_{bios_};
+};
+
+std::vector<Dot> line(i32 x1, i32 y1, i32 x2, i32 y2) { return Liner()(x1, y1, x2, y2); }
 
 TEST(Drline, DrawsTheExactDotSequence) {
   struct Row {
@@ -97,19 +108,25 @@ TEST(Drline, ALineAndItsReverseDrawTheSameDotsInTheSameOrder) {
   std::uniform_int_distribution<i32> any(std::numeric_limits<i32>::min(),
                                          std::numeric_limits<i32>::max());
   auto coordinate = [&] { return pick(rng) < 8 ? near(rng) : any(rng); };
+  Liner line;
   for (int i = 0; i < 20000; ++i) {
     const i32 x1 = coordinate(), y1 = coordinate(), x2 = coordinate(), y2 = coordinate();
     const std::vector<Dot> forward = line(x1, y1, x2, y2);
     const std::vector<Dot> backward = line(x2, y2, x1, y1);
-    ASSERT_EQ(dots_text(forward), dots_text(backward)) << x1 << " " << y1 << " " << x2 << " " << y2;
+    const bool same = std::equal(forward.begin(), forward.end(), backward.begin(), backward.end(),
+                                 [](Dot a, Dot b) { return a.x == b.x && a.y == b.y; });
+    ASSERT_TRUE(same) << x1 << " " << y1 << " " << x2 << " " << y2 << "\n"
+                      << dots_text(forward) << "\n"
+                      << dots_text(backward);
     // Every dot is on the screen and touches the one before: a connected line.
+    bool connected = true;
     for (std::size_t k = 0; k < forward.size(); ++k) {
-      ASSERT_LT(forward[k].x, 640);
-      ASSERT_LT(forward[k].y, 200);
+      connected = connected && forward[k].x < 640 && forward[k].y < 200;
       if (k == 0) continue;
-      ASSERT_LE(std::abs(forward[k].x - forward[k - 1].x), 1);
-      ASSERT_LE(std::abs(forward[k].y - forward[k - 1].y), 1);
+      connected = connected && std::abs(forward[k].x - forward[k - 1].x) <= 1 &&
+                  std::abs(forward[k].y - forward[k - 1].y) <= 1;
     }
+    ASSERT_TRUE(connected) << dots_text(forward);
   }
 }
 
