@@ -40,10 +40,13 @@ std::string help_text(const ProgramInfo& info) {
   }
   out +=
       "\nSettings, read from the environment (an empty value is the same as unset):\n"
-      "  WABRIN_DISPLAY    where the graphics screen is shown: none (the default),\n"
-      "                    terminal or window\n"
+      "  WABRIN_DISPLAY    where the screen is shown: window, terminal or none;\n"
+      "                    unset, the window if a desktop is there, else the\n"
+      "                    terminal view if input and output are a terminal\n"
       "  WABRIN_TERMINAL   how the terminal view draws: sixel, unicode, blocks,\n"
-      "                    braille or ascii\n"
+      "                    braille or ascii (unset: asks the terminal)\n"
+      "  WABRIN_WINDOW     the window's shape: 16:10 (rows doubled, the default)\n"
+      "                    or 4:3; F4 in the window switches\n"
       "  WABRIN_SNAPSHOTS  a folder (created if missing) that receives screen-NNNN.png\n"
       "                    and screen-NNNN.txt at every pause in graphics mode and\n"
       "                    whenever graphics mode is left\n"
@@ -114,7 +117,7 @@ int launch(const ProgramInfo& info, int argc, char** argv, const Program& progra
   screen.set_stdout(&host_stdout);
   host.set_before_read([&screen] { screen.sync(SyncReason::before_read); });
 
-  std::unique_ptr<Display> display = start_display(screen, host, env, error);
+  std::unique_ptr<Display> display = start_display(screen, host, env, error, info.name);
   if (!display) {
     report(info, error);
     return kBadUsage;
@@ -124,7 +127,7 @@ int launch(const ProgramInfo& info, int argc, char** argv, const Program& progra
 
   int status = 0;
   try {
-    status = program(host, screen);
+    status = program(display->console_host(host), screen);
   } catch (const std::exception& e) {
     host.flush();
     report(info, std::string("internal failure: ") + e.what());

@@ -47,8 +47,8 @@ struct Replies {
   bool sixel = false;              // ... and it lists 4
   int graphics_width_px = 0;       // XTSMGRAPHICS geometry, 0 if none came
   int graphics_height_px = 0;
-  std::string typed;    // every byte that is not part of a reply, in order
-  std::string pending;  // the start of a reply that has not ended yet
+  std::string typed{};    // every byte that is not part of a reply, in order
+  std::string pending{};  // the start of a reply that has not ended yet
 };
 
 // Feeds more bytes; an unfinished reply waits in `pending` for the next call.

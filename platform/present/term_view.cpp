@@ -85,9 +85,26 @@ void TermView::present(const Frame& frame, SyncReason reason) {
     case SyncReason::before_read:
       if (!frame.graphics()) return;
       enter();
-      write(redraw(frame, options_.graphics, current_size()));
+      draw(frame);
       return;
   }
+}
+
+void TermView::draw(const Frame& frame) {
+  const TermSize size = current_size();
+  // A new size leaves old cells where the new picture does not reach.
+  if (size.columns != drawn_size_.columns || size.rows != drawn_size_.rows) write("\x1b[2J");
+  drawn_size_ = size;
+  write(redraw(frame, options_.graphics, size));
+}
+
+void TermView::refresh_if_resized(const Frame& frame) {
+  if (!alternate_ || !frame.graphics()) return;
+  const TermSize size = current_size();
+  if (size.columns == drawn_size_.columns && size.rows == drawn_size_.rows &&
+      size.width_px == drawn_size_.width_px && size.height_px == drawn_size_.height_px)
+    return;
+  draw(frame);
 }
 
 void TermView::enter() {

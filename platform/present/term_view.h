@@ -37,6 +37,10 @@ class TermView final : public Presenter {
 
   void present(const Frame& frame, SyncReason reason) override;
 
+  // Draws `frame` again when the terminal's size changed since the last
+  // picture (called while a read waits).
+  void refresh_if_resized(const Frame& frame);
+
   // Leaves the alternate screen now (before a fatal report is written to
   // the same terminal, so the report stays readable afterwards).
   void leave();
@@ -50,8 +54,11 @@ class TermView final : public Presenter {
   void enter();
   void write(std::string_view bytes);
 
+  void draw(const Frame& frame);
+
   TermViewOptions options_;
   bool alternate_ = false;
+  TermSize drawn_size_{};
 };
 
 }  // namespace platform::present

@@ -1,0 +1,27 @@
+#pragma once
+// The one question put to the terminal at start-up, before the first
+// prompt: its sixel area (XTSMGRAPHICS) and its device attributes, sent in
+// that order because every terminal answers the second and its reply ends
+// the wait. The terminal is in non-canonical mode without echo meanwhile and
+// gets its termios back afterwards (also on a signal, through
+// term_restore). Whatever the user typed meanwhile is in `typed`, for the
+// first console read.
+
+#include <chrono>
+
+#include "platform/present/term_detect.h"
+
+namespace platform::present {
+
+inline constexpr std::string_view kTerminalQuery = "\x1b[?2;1;0S\x1b[c";
+
+// Short enough not to be noticed at start-up when no answer comes, long
+// enough for a terminal at the far end of a network connection.
+inline constexpr std::chrono::milliseconds kQueryTimeout{300};
+
+// Both descriptors must be the terminal. Never fails: a terminal that does
+// not answer gives empty replies once the timeout has passed.
+Replies query_terminal(int input_fd, int output_fd,
+                       std::chrono::milliseconds timeout = kQueryTimeout);
+
+}  // namespace platform::present

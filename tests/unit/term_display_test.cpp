@@ -1,0 +1,174 @@
+// Choosing the view and how the terminal view draws.
+#include <gtest/gtest.h>
+
+#include "platform/display.h"
+
+namespace platform::display_detail {
+namespace {
+
+using present::Hint;
+using present::TermGraphics;
+
+TEST(TermDisplay, ViewSetting) {
+  EXPECT_FALSE(parse_view_setting(std::nullopt)->named);
+  EXPECT_FALSE(parse_view_setting("auto")->named);
+  EXPECT_EQ(parse_view_setting("window")->view, View::window);
+  EXPECT_EQ(parse_view_setting("terminal")->view, View::terminal);
+  EXPECT_EQ(parse_view_setting("none")->view, View::none);
+  for (const char* bad : {"Window", "term", "sdl", " none", "none\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(parse_view_setting(bad));
+  }
+}
+
+TEST(TermDisplay, ViewsTriedInOrder) {
+  struct Row {
+    const char* what;
+    ViewSetting setting;
+    Facts facts;
+    std::vector<View> want;
+  };
+  const Facts desktop_and_terminal{.window_built_in = true,
+                                   .desktop = true,
+                                   .input_terminal = true,
+                                   .output_terminal = true,
+                                   .term_known = true};
+  const Row rows[] = {
+      {.what = "auto, everything there",
+       .setting = {},
+       .facts = desktop_and_terminal,
+       .want = {View::window, View::terminal, View::none}},
+      {.what = "auto, window not built in",
+       .setting = {},
+       .facts =
+           {.desktop = true, .input_terminal = true, .output_terminal = true, .term_known = true},
+       .want = {View::terminal, View::none}},
+      {.what = "auto, no desktop",
+       .setting = {},
+       .facts = {.window_built_in = true,
+                 .input_terminal = true,
+                 .output_terminal = true,
+                 .term_known = true},
+       .want = {View::terminal, View::none}},
+      {.what = "auto, output is a pipe",
+       .setting = {},
+       .facts = {.window_built_in = true, .input_terminal = true, .term_known = true},
+       .want = {View::none}},
+      {.what = "auto, input is a pipe",
+       .setting = {},
+       .facts = {.output_terminal = true, .term_known = true},
+       .want = {View::none}},
+      {.what = "auto, a terminal without TERM",
+       .setting = {},
+       .facts = {.input_terminal = true, .output_terminal = true},
+       .want = {View::none}},
+      {.what = "named terminal without one: tried, and fails there",
+       .setting = {.named = true, .view = View::terminal},
+       .facts = {},
+       .want = {View::terminal}},
+      {.what = "named none",
+       .setting = {.named = true, .view = View::none},
+       .facts = desktop_and_terminal,
+       .want = {View::none}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(views_to_try(r.setting, r.facts), r.want);
+  }
+}
+
+TEST(TermDisplay, TerminalPlanAndItsSettlement) {
+  present::Replies sixel_reply{.device_attributes = true, .sixel = true};
+  present::Replies plain_reply{.device_attributes = true, .sixel = false};
+  present::Replies silence{};
+  struct Row {
+    const char* what;
+    std::optional<TermGraphics> setting;
+    Hint hint;
+    bool can_ask;
+    bool want_ask;
+    present::Replies replies;
+    TermGraphics want;
+  };
+  const Row rows[] = {
+      {.what = "setting wins, no question",
+       .setting = TermGraphics::braille,
+       .hint = Hint::sixel,
+       .can_ask = true,
+       .want_ask = false,
+       .replies = sixel_reply,
+       .want = TermGraphics::braille},
+      {.what = "explicit sixel even inside tmux",
+       .setting = TermGraphics::sixel,
+       .hint = Hint::characters,
+       .can_ask = true,
+       .want_ask = false,
+       .replies = silence,
+       .want = TermGraphics::sixel},
+      {.what = "tmux: characters, no question",
+       .setting = std::nullopt,
+       .hint = Hint::characters,
+       .can_ask = true,
+       .want_ask = false,
+       .replies = sixel_reply,
+       .want = TermGraphics::blocks},
+      {.what = "Linux console: ascii",
+       .setting = std::nullopt,
+       .hint = Hint::ascii,
+       .can_ask = true,
+       .want_ask = false,
+       .replies = silence,
+       .want = TermGraphics::ascii},
+      {.what = "unknown, answers 4",
+       .setting = std::nullopt,
+       .hint = Hint::ask,
+       .can_ask = true,
+       .want_ask = true,
+       .replies = sixel_reply,
+       .want = TermGraphics::sixel},
+      {.what = "unknown, answers without 4",
+       .setting = std::nullopt,
+       .hint = Hint::ask,
+       .can_ask = true,
+       .want_ask = true,
+       .replies = plain_reply,
+       .want = TermGraphics::blocks},
+      {.what = "unknown, silent",
+       .setting = std::nullopt,
+       .hint = Hint::ask,
+       .can_ask = true,
+       .want_ask = true,
+       .replies = silence,
+       .want = TermGraphics::blocks},
+      {.what = "unknown, input not a terminal: no question",
+       .setting = std::nullopt,
+       .hint = Hint::ask,
+       .can_ask = false,
+       .want_ask = false,
+       .replies = sixel_reply,
+       .want = TermGraphics::blocks},
+      {.what = "known sixel terminal that says otherwise",
+       .setting = std::nullopt,
+       .hint = Hint::sixel,
+       .can_ask = true,
+       .want_ask = true,
+       .replies = plain_reply,
+       .want = TermGraphics::blocks},
+      {.what = "known sixel terminal, silent",
+       .setting = std::nullopt,
+       .hint = Hint::sixel,
+       .can_ask = true,
+       .want_ask = true,
+       .replies = silence,
+       .want = TermGraphics::sixel},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const TermPlan plan = plan_terminal(r.setting, r.hint, r.can_ask);
+    EXPECT_EQ(plan.ask, r.want_ask);
+    EXPECT_EQ(settle_terminal(plan, r.hint, r.replies), r.want);
+  }
+}
+
+}  // namespace
+}  // namespace platform::display_detail
