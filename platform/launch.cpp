@@ -1,7 +1,5 @@
 #include "platform/launch.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -111,8 +109,9 @@ int launch(const ProgramInfo& info, int argc, char** argv, const Program& progra
   }
 
   Screen screen;
-  const bool stdout_is_console = ::isatty(STDOUT_FILENO) == 1;
-  PosixHost host(Channels{}, stdout_is_console ? &screen.teletype() : nullptr);
+  // The host echoes standard output on the teletype only when standard
+  // output is a terminal; it alone decides, so its test overrides hold here too.
+  PosixHost host(Channels{}, &screen.teletype());
   HostStdout host_stdout(host);
   screen.set_stdout(&host_stdout);
   host.set_before_read([&screen] { screen.sync(SyncReason::before_read); });

@@ -717,6 +717,21 @@ TEST(Launch, RunsTheProgramOnTheScreenWithSnapshotsAndTrace) {
   EXPECT_TRUE(fs::exists(fs::path(snapshots) / "screen-0001.png"));
   EXPECT_TRUE(fs::exists(fs::path(snapshots) / "screen-0002.txt")) << "the graph left at exit";
   EXPECT_FALSE(fs::exists(fs::path(snapshots) / "screen-0003.png"));
+
+  // The test's standard output is a pipe, not the console: the DOS output
+  // goes there and the screen's cursor stays.
+  const Launched edge = run_launch({}, [](console::Host& host, video::Bios& bios) {
+    Video video(bios);
+    video.SETGRF();
+    video.SETCUR(79, 0);
+    const char* text = "QR";
+    video.WRSTR(text, 2);
+    host.write(console::Stream::output, " ");
+    const video::Cursor at = bios.read_cursor();
+    return at.row * 100 + at.column;
+  });
+  EXPECT_EQ(edge.out, "\r\n\r\n ");
+  EXPECT_EQ(edge.status, 79);
 }
 
 TEST(Launch, AnEscapingFailureIsReportedNotLost) {
