@@ -43,7 +43,126 @@ int decode_status(int status) {
   return -1;
 }
 
+// Everything a child needs, built before fork: after it, only
+// async-signal-safe calls.
+struct ChildImage {
+  std::vector<std::string> env_strings;
+  std::vector<char*> envp;
+  std::vector<std::string> argv_strings;
+  std::vector<char*> argv;
+
+  ChildImage(const std::string& program, const std::vector<std::string>& args,
+             const PtyOptions& options) {
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry(*e);
+      const std::size_t eq = entry.find('=');
+      if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& [name, value] : options.environment) {
+      if (value) {
+        env[name] = *value;
+      } else {
+        env.erase(name);
+      }
+    }
+    for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
+    for (std::string& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    argv_strings.push_back(program);
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    for (std::string& s : argv_strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+  }
+};
+
 }  // namespace
+
+PipedRun run_piped(const std::string& program, const std::vector<std::string>& args,
+                   std::string_view input, const PtyOptions& options,
+                   std::chrono::milliseconds timeout) {
+  PipedRun run;
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return run;
+  }
+  ChildImage image(program, args, options);
+  const char* directory = options.directory.empty() ? nullptr : options.directory.c_str();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return run;
+  }
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    signal(SIGPIPE, SIG_DFL);
+    if (directory != nullptr && chdir(directory) != 0) _exit(126);
+    execve(image.argv[0], image.argv.data(), image.envp.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  // The program may stop reading early (a fatal ending): its standard input
+  // closing must not kill the test.
+  const auto old_pipe = signal(SIGPIPE, SIG_IGN);
+  int to_child = in[1];
+  fcntl(to_child, F_SETFL, O_NONBLOCK);
+  int from[2] = {out[0], err[0]};
+  const auto deadline = PtyProcess::Clock::now() + timeout;
+  if (input.empty()) {
+    close(to_child);
+    to_child = -1;
+  }
+  while ((from[0] >= 0 || from[1] >= 0) && remaining_ms(deadline) > 0) {
+    pollfd fds[3];
+    nfds_t n = 0;
+    for (int fd : from) {
+      if (fd >= 0) fds[n++] = pollfd{fd, POLLIN, 0};
+    }
+    if (to_child >= 0) fds[n++] = pollfd{to_child, POLLOUT, 0};
+    if (poll(fds, n, std::min(remaining_ms(deadline), 100)) <= 0) continue;
+    for (nfds_t i = 0; i < n; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (fds[i].fd == to_child) {
+        const ssize_t w = ::write(to_child, input.data(), input.size());
+        if (w > 0) input.remove_prefix(static_cast<std::size_t>(w));
+        if ((w < 0 && errno != EAGAIN && errno != EINTR) || input.empty()) {
+          close(to_child);
+          to_child = -1;
+        }
+        continue;
+      }
+      char buf[65536];
+      const ssize_t r = ::read(fds[i].fd, buf, sizeof buf);
+      const bool is_out = fds[i].fd == from[0];
+      if (r > 0) {
+        (is_out ? run.output : run.error).append(buf, static_cast<std::size_t>(r));
+      } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
+        close(fds[i].fd);
+        (is_out ? from[0] : from[1]) = -1;
+      }
+    }
+  }
+  for (int fd : {to_child, from[0], from[1]}) {
+    if (fd >= 0) close(fd);
+  }
+  signal(SIGPIPE, old_pipe);
+  int status = 0;
+  if (remaining_ms(deadline) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << program << " did not end within " << timeout.count() << " ms";
+    return run;
+  }
+  waitpid(pid, &status, 0);
+  run.status = decode_status(status);
+  return run;
+}
 
 PtyProcess::PtyProcess(const std::string& program, const std::vector<std::string>& args,
                        PtyOptions options) {
@@ -64,31 +183,7 @@ PtyProcess::PtyProcess(const std::string& program, const std::vector<std::string
     return;
   }
 
-  // Everything the child needs is built before fork: after it, only
-  // async-signal-safe calls.
-  std::vector<std::string> env_strings;
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry(*e);
-    const std::size_t eq = entry.find('=');
-    if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  for (const auto& [name, value] : options.environment) {
-    if (value) {
-      env[name] = *value;
-    } else {
-      env.erase(name);
-    }
-  }
-  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_strings{program};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  ChildImage image(program, args, options);
   const char* directory = options.directory.empty() ? nullptr : options.directory.c_str();
 
   const pid_t pid = fork();
@@ -106,7 +201,7 @@ PtyProcess::PtyProcess(const std::string& program, const std::vector<std::string
       close(error_pipe[1]);
     }
     if (directory != nullptr && chdir(directory) != 0) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
+    execve(image.argv[0], image.argv.data(), image.envp.data());
     _exit(127);
   }
   pid_ = pid;

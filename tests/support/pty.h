@@ -76,6 +76,20 @@ class PtyProcess {
   std::string error_;
 };
 
+// A program run to its end with standard input, output and error on pipes.
+struct PipedRun {
+  std::string output;
+  std::string error;
+  int status = -1;  // exit status, 128 + signal for a signal, -1 if killed on timeout
+};
+
+// Runs `program` with `args`, writes `input` to its standard input and then
+// closes it, and collects both outputs until it ends. A program still running
+// after `timeout` is killed. `options.error_on_terminal` is not used.
+PipedRun run_piped(const std::string& program, const std::vector<std::string>& args,
+                   std::string_view input, const PtyOptions& options = {},
+                   std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+
 #ifdef WABRIN_BIN_DIR
 // The path of a built program of this build tree.
 inline std::string built_program(std::string_view name) {
