@@ -94,7 +94,7 @@ AxisScale fallback_axis(f32 lo, f32 hi, f32 tick) {
   // Multiples beyond the largest single-precision value would store as
   // infinities; the data themselves are finite, so the clamped ends still
   // enclose them.
-  constexpr f64 kLargest = std::numeric_limits<f32>::max();
+  constexpr f64 kLargest = wide(std::numeric_limits<f32>::max());
   low = std::fmax(low, -kLargest);
   high = std::fmin(high, kLargest);
   return AxisScale{.tick = store(step),

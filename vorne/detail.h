@@ -5,6 +5,7 @@
 // worked examples one row at a time.
 
 #include <cmath>
+#include <limits>
 
 #include "common/checked.h"
 #include "common/numeric.h"
@@ -40,10 +41,19 @@ inline i32 position_i32(f64 v) {
   return common::trunc_i32(v);
 }
 
+// a / b as IEEE arithmetic gives it, written out where b is zero: the
+// quotient of a zero divisor is an infinity or NaN, never a trap.
+inline f64 quotient(f64 a, f64 b) {
+  if (b != 0.0) return a / b;
+  if (a == 0.0 || std::isnan(a) || std::isnan(b)) return std::numeric_limits<f64>::quiet_NaN();
+  return std::signbit(a) != std::signbit(b) ? -std::numeric_limits<f64>::infinity()
+                                            : std::numeric_limits<f64>::infinity();
+}
+
 // Pixels per data unit of one axis: (P1 - P0) / (H - L). Not finite when
 // the ends coincide; callers check before they draw.
 inline f64 scale_factor(i32 p0, i32 p1, f32 low, f32 high, common::SourcePos where) {
-  return wide(common::ck::sub(p1, p0, where)) / (wide(high) - wide(low));
+  return quotient(wide(common::ck::sub(p1, p0, where)), wide(high) - wide(low));
 }
 
 // The mapped position P0 + s * (v - L), all in double, then truncated.
@@ -65,7 +75,8 @@ inline i32 pixel_tick(i32 p0, f64 s, f32 low, f32 tick, common::SourcePos where)
 // finger draws one frame's worth of marks, not two million. A negative
 // count stays negative and draws nothing.
 inline i32 tick_count(f32 low, f32 high, f32 tick, i32 cap) {
-  const i32 thousandths = common::trunc_i32((wide(high) - wide(low)) * 1000.0 / wide(tick));
+  const i32 thousandths =
+      common::trunc_i32(quotient((wide(high) - wide(low)) * 1000.0, wide(tick)));
   const i32 count = thousandths / 1000;
   return count > cap ? (cap > 0 ? cap : 0) : count;
 }
