@@ -15,6 +15,31 @@
 namespace platform {
 namespace display_detail {
 
+ViewHost::ViewHost(console::Host& host, std::function<void()> before_error, OutputSink* answers)
+    : host_(host), before_error_(std::move(before_error)), answers_(answers) {}
+
+console::ReadStatus ViewHost::read_line(std::string& line, std::size_t max) {
+  const console::ReadStatus status = host_.read_line(line, max);
+  // DOS echoes what is typed at the console onto the screen; the terminal
+  // already showed it, the emulated monitor shows it too.
+  if (answers_ != nullptr && status == console::ReadStatus::ok) answers_->put(line);
+  return status;
+}
+
+void ViewHost::write(console::Stream stream, std::string_view bytes) {
+  if (stream == console::Stream::error && before_error_) before_error_();
+  host_.write(stream, bytes);
+}
+
+void ViewHost::flush() { host_.flush(); }
+bool ViewHost::is_terminal(console::Stream stream) const { return host_.is_terminal(stream); }
+int ViewHost::run_command(const std::string& program, std::span<const std::string> args) {
+  return host_.run_command(program, args);
+}
+std::optional<std::string> ViewHost::environment(std::string_view name) const {
+  return host_.environment(name);
+}
+
 std::optional<ViewSetting> parse_view_setting(const std::optional<std::string>& value) {
   if (!value || *value == "auto") return ViewSetting{};
   if (*value == "window") return ViewSetting{.named = true, .view = View::window};
@@ -63,6 +88,7 @@ present::TermGraphics settle_terminal(const TermPlan& plan, present::Hint hint,
 namespace {
 
 using display_detail::View;
+using display_detail::ViewHost;
 
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
 
@@ -75,51 +101,24 @@ void write_error(std::string_view text) {
   }
 }
 
-// The host the program talks to while a view is up: everything goes to the
-// real host, with the two things a view must see on the way.
-class ViewHost final : public console::Host {
- public:
-  ViewHost(PosixHost& host, Screen& screen, present::TermView* term, bool echo_answers)
-      : host_(host), screen_(screen), term_(term), echo_answers_(echo_answers) {}
-
-  console::ReadStatus read_line(std::string& line, std::size_t max) override {
-    const console::ReadStatus status = host_.read_line(line, max);
-    // DOS echoes what is typed at the console onto the screen; the terminal
-    // already showed it, the emulated monitor shows it too.
-    if (echo_answers_ && status == console::ReadStatus::ok) screen_.teletype().put(line);
-    return status;
-  }
-  void write(console::Stream stream, std::string_view bytes) override {
-    // A report on the terminal that shows the picture must not vanish with
-    // the alternate screen: the picture goes first.
-    if (stream == console::Stream::error && term_ != nullptr && ::isatty(STDERR_FILENO) == 1) {
-      host_.flush();
-      term_->leave();
-    }
-    host_.write(stream, bytes);
-  }
-  void flush() override { host_.flush(); }
-  bool is_terminal(console::Stream stream) const override { return host_.is_terminal(stream); }
-  int run_command(const std::string& program, std::span<const std::string> args) override {
-    return host_.run_command(program, args);
-  }
-  std::optional<std::string> environment(std::string_view name) const override {
-    return host_.environment(name);
-  }
-
- private:
-  PosixHost& host_;
-  Screen& screen_;
-  present::TermView* term_;
-  bool echo_answers_;
-};
-
 class NoView final : public Display {};
 
 class TerminalDisplay final : public Display {
  public:
   TerminalDisplay(Screen& screen, PosixHost& host, present::TermViewOptions options)
-      : screen_(screen), host_(host), view_(options), console_(host, screen, &view_, false) {
+      : screen_(screen),
+        host_(host),
+        view_(options),
+        // A report on the terminal that shows the picture must not vanish
+        // with the alternate screen: the picture goes first.
+        console_(
+            host,
+            [this] {
+              if (::isatty(STDERR_FILENO) != 1) return;
+              host_.flush();
+              view_.leave();
+            },
+            nullptr) {
     screen_.add_presenter(&view_);
     // While a read waits, a resized terminal gets the picture redrawn.
     host_.set_input_waiter([this](int fd) {
@@ -158,7 +157,7 @@ class WindowDisplay final : public Display {
         host_(host),
         window_(std::move(window)),
         program_(std::move(program)),
-        console_(host, screen, nullptr, echo_answers) {
+        console_(host, nullptr, echo_answers ? &screen.teletype() : nullptr) {
     screen_.add_presenter(window_.get());
     window_->present(screen_.frame(), SyncReason::mode_entered);
     host_.set_input_waiter([this](int fd) {

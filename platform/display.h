@@ -17,6 +17,7 @@
 // on SIGINT, SIGTERM, SIGHUP and SIGQUIT. Closing the window ends the
 // program with a message and exit status 0.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,27 @@ TermPlan plan_terminal(const std::optional<present::TermGraphics>& setting, pres
                        bool can_ask);
 present::TermGraphics settle_terminal(const TermPlan& plan, present::Hint hint,
                                       const present::Replies& replies);
+
+// The host the program talks to while a view is up: everything goes to
+// `host`, with the two things a view must see on the way. `before_error`
+// runs before each write to standard error; `answers`, when set, receives
+// every line read.
+class ViewHost final : public console::Host {
+ public:
+  ViewHost(console::Host& host, std::function<void()> before_error, OutputSink* answers);
+
+  console::ReadStatus read_line(std::string& line, std::size_t max) override;
+  void write(console::Stream stream, std::string_view bytes) override;
+  void flush() override;
+  bool is_terminal(console::Stream stream) const override;
+  int run_command(const std::string& program, std::span<const std::string> args) override;
+  std::optional<std::string> environment(std::string_view name) const override;
+
+ private:
+  console::Host& host_;
+  std::function<void()> before_error_;
+  OutputSink* answers_;
+};
 
 }  // namespace display_detail
 }  // namespace platform

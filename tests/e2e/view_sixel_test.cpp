@@ -4,7 +4,6 @@
 #include "platform/present/sixel.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,30 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/view_png.h"
+
 namespace platform::present {
 namespace {
 
-struct Gray {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> pixels;
-};
-
-Gray read_png(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Gray out;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_GRAY;
-  out.pixels.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return {};
-  }
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  return out;
-}
+using view_test::Gray;
+using view_test::read_png;
 
 class SixelDecoder : public testing::Test {
  protected:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/display.h"
+#include "tests/support/scripted_host.h"
 
 namespace platform::display_detail {
 namespace {
@@ -168,6 +169,46 @@ TEST(TermDisplay, TerminalPlanAndItsSettlement) {
     EXPECT_EQ(plan.ask, r.want_ask);
     EXPECT_EQ(settle_terminal(plan, r.hint, r.replies), r.want);
   }
+}
+
+}  // namespace
+}  // namespace platform::display_detail
+
+namespace platform::display_detail {
+namespace {
+
+class Collect final : public OutputSink {
+ public:
+  void put(std::string_view bytes) override { text += bytes; }
+  std::string text;
+};
+
+// The view sees the dialogue pass: the picture leaves before any report on
+// standard error (so the report is on the screen that stays), and typed
+// answers reach the emulated screen; everything else goes through unchanged.
+TEST(TermDisplay, ViewHostLetsTheViewSeeTheDialogue) {
+  test_support::ScriptedHost host({"1", "N"}, {.input = true, .output = true});
+  std::string order;
+  Collect answers;
+  ViewHost view(
+      host, [&] { order += "leave|"; }, &answers);
+  view.write(console::Stream::output, " AMPLITUDE = ");
+  std::string line;
+  ASSERT_EQ(view.read_line(line, 132), console::ReadStatus::ok);
+  EXPECT_EQ(order, "") << "no leaving for ordinary output or reads";
+  view.write(console::Stream::error, "report");
+  order += "written";
+  EXPECT_EQ(order, "leave|written");
+  EXPECT_EQ(host.error(), "report");
+  EXPECT_EQ(answers.text, "1\r\n");
+  EXPECT_TRUE(view.is_terminal(console::Stream::input));
+
+  ViewHost plain(host, nullptr, nullptr);  // neither hook: a plain pass-through
+  ASSERT_EQ(plain.read_line(line, 132), console::ReadStatus::ok);
+  plain.write(console::Stream::error, "!");
+  EXPECT_EQ(line, "N\r\n");
+  EXPECT_EQ(answers.text, "1\r\n");
+  EXPECT_EQ(plain.read_line(line, 132), console::ReadStatus::end_of_input);
 }
 
 }  // namespace

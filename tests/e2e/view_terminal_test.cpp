@@ -1,0 +1,167 @@
+// The terminal view of the real program on a pseudo-terminal: the start-up
+// question and the answers typed meanwhile, the sixel picture against the
+// snapshot, and the terminal put back on a signal and on a fatal report.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/present/png.h"
+#include "platform/present/term_query.h"
+#include "tests/e2e/view_png.h"
+#include "tests/e2e/view_pty.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using view_test::PtyChild;
+
+const std::string kProgram = std::string(WABRIN_BIN_DIR) + "/wabrin";
+const std::vector<std::string> kUnset{"DISPLAY",      "WAYLAND_DISPLAY", "TMUX",
+                                      "TERM_PROGRAM", "WABRIN_TERMINAL", "WABRIN_SNAPSHOTS",
+                                      "WABRIN_TRACE", "COMSPEC"};
+constexpr std::string_view kAnswers = "N\nTIME\nAMPLITUDE\nSINE WAVE\n";
+constexpr std::string_view kEnter = "\x1b[?1049h";
+constexpr std::string_view kLeave = "\x1b[?1049l";
+
+std::map<std::string, std::string> settings(std::map<std::string, std::string> more) {
+  more.emplace("WABRIN_DISPLAY", "terminal");
+  more.emplace("TERM", "xterm-256color");
+  return more;
+}
+
+fs::path scratch(const std::string& name) {
+  const fs::path dir = fs::path(WABRIN_BINARY_DIR) / "view-tests" / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag;
+}
+
+TEST(TerminalView, AsksOnceBeforeThePromptAndKeepsWhatWasTypedMeanwhile) {
+  PtyChild child(kProgram, settings({}), kUnset);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.wait_for(platform::present::kTerminalQuery));
+  EXPECT_EQ(child.output().find(platform::present::kTerminalQuery), 0u)
+      << "the question comes before anything else";
+  // The user is quicker than the terminal: the amplitude comes first, the
+  // reply after it (a VT340-like terminal with sixel).
+  child.send("1\n");
+  child.send("\x1b[?2;0;800;600S\x1b[?63;1;2;4;6c");
+  ASSERT_TRUE(child.wait_for("Do you wish to set your own scales?")) << child.output();
+  EXPECT_EQ(child.output().find("AMPLITUDE OF SINE WAVE"),
+            child.output().rfind("AMPLITUDE OF SINE WAVE"))
+      << "the amplitude typed early was read, not asked for again";
+  child.send(kAnswers);
+  ASSERT_TRUE(child.wait_for(kEnter));
+  EXPECT_TRUE(child.wait_for("\x1b\\", child.output().find(kEnter)))
+      << "a sixel picture, as the reply said";
+  EXPECT_EQ(child.output().find("\x1b[?2;0"), std::string::npos) << "no reply echoed back";
+  EXPECT_EQ(child.output().find(platform::present::kTerminalQuery, 1), std::string::npos)
+      << "asked only once";
+}
+
+TEST(TerminalView, SixelPictureIsTheSnapshotWithRowsDoubled) {
+  if (std::system("command -v sixel2png >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sixel2png";
+  const fs::path dir = scratch("sixel");
+  PtyChild child(
+      kProgram,
+      settings({{"WABRIN_TERMINAL", "sixel"}, {"WABRIN_SNAPSHOTS", (dir / "shots").string()}}),
+      kUnset);
+  ASSERT_TRUE(child.started());
+  child.send("1\n");
+  child.send(kAnswers);
+  ASSERT_TRUE(child.wait_for(kEnter));
+  ASSERT_TRUE(child.wait_for("\x1bP", child.output().find(kEnter)));
+  const std::size_t start = child.output().find("\x1bP", child.output().find(kEnter));
+  ASSERT_TRUE(child.wait_for("\x1b\\", start));
+  const std::size_t end = child.output().find("\x1b\\", start) + 2;
+  {
+    std::ofstream(dir / "picture.six", std::ios::binary)
+        << child.output().substr(start, end - start);
+  }
+  ASSERT_EQ(std::system(("sixel2png -i '" + (dir / "picture.six").string() + "' -o '" +
+                         (dir / "picture.png").string() + "'")
+                            .c_str()),
+            0);
+  std::ifstream in(dir / "shots" / "screen-0001.png", std::ios::binary);
+  const auto snapshot =
+      platform::decode_png(std::vector<platform::u8>(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_TRUE(snapshot) << "the snapshot taken at the same pause";
+  const view_test::Gray image = view_test::read_png((dir / "picture.png").string());
+  ASSERT_EQ(image.width, 640);
+  ASSERT_EQ(image.height, 400);
+  int wrong = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const int want = (*snapshot)[static_cast<std::size_t>((y / 2) * 640 + x)] ? 255 : 0;
+      if (image.pixels[static_cast<std::size_t>(y * 640 + x)] != want && wrong++ < 5)
+        ADD_FAILURE() << "pixel " << x << "," << y;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(TerminalView, SigintInGraphicsModePutsTheTerminalBack) {
+  PtyChild child(kProgram, settings({{"WABRIN_TERMINAL", "blocks"}}), kUnset);
+  ASSERT_TRUE(child.started());
+  child.send("1\n");
+  child.send(kAnswers);
+  ASSERT_TRUE(child.wait_for(kEnter));
+  ASSERT_TRUE(child.wait_for("\x1b[?25h", child.output().find(kEnter))) << "the picture is drawn";
+  const std::size_t before = child.output().size();
+  ::kill(child.pid(), SIGINT);
+  const auto status = child.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT) << "ended by the signal itself";
+  EXPECT_NE(child.output().find(kLeave, before), std::string::npos) << "main screen back";
+  EXPECT_NE(child.output().find("\x1b[?25h", before), std::string::npos) << "cursor shown";
+  EXPECT_TRUE(same_modes(child.termios_now(), child.initial_termios()));
+}
+
+TEST(TerminalView, SignalDuringTheQuestionRestoresTheTermios) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    PtyChild child(kProgram, settings({}), kUnset);
+    ASSERT_TRUE(child.started());
+    // The question is written once the terminal is in its raw state; the
+    // 300 ms wait for a reply is the window to strike in.
+    ASSERT_TRUE(child.wait_for(platform::present::kTerminalQuery));
+    EXPECT_FALSE(same_modes(child.termios_now(), child.initial_termios())) << "raw while asking";
+    ::kill(child.pid(), signal_number);
+    const auto status = child.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number);
+    EXPECT_TRUE(same_modes(child.termios_now(), child.initial_termios()));
+  }
+}
+
+// Input that ends during a graph: the pauses take it as an answer, the
+// graph is left, and the report of the next read lands on the main screen,
+// which is what stays when the program has ended.
+TEST(TerminalView, InputEndingDuringAGraphEndsOnTheMainScreen) {
+  PtyChild child(kProgram, settings({{"WABRIN_TERMINAL", "blocks"}}), kUnset);
+  ASSERT_TRUE(child.started());
+  child.send("1\n");
+  child.send(kAnswers);
+  ASSERT_TRUE(child.wait_for(kEnter));
+  ASSERT_TRUE(child.wait_for("\x1b[?25h", child.output().find(kEnter)));
+  std::optional<int> status;
+  for (int i = 0; i < 5 && !status; ++i) {
+    child.send("\x04");
+    status = child.wait_exit(std::chrono::milliseconds(1000));
+  }
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+  const std::size_t leave = child.output().rfind(kLeave);
+  const std::size_t report = child.output().rfind("run-time error");
+  ASSERT_NE(report, std::string::npos) << child.output();
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_LT(leave, report) << "the report is written on the main screen, which stays";
+}
+
+}  // namespace
