@@ -47,7 +47,7 @@ struct Run {
 // `environment` entries set (a value) or unset (nullopt) variables.
 inline Run run_program(const std::string& program, const std::string& input,
                        const std::map<std::string, std::optional<std::string>>& environment,
-                       const fs::path& scratch) {
+                       const fs::path& scratch, std::vector<std::string> args = {}) {
   fs::create_directories(scratch);
   const fs::path in = scratch / "stdin";
   const fs::path out = scratch / "stdout";
@@ -65,7 +65,9 @@ inline Run run_program(const std::string& program, const std::string& input,
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string path = program;
-  char* argv[] = {path.data(), nullptr};
+  std::vector<char*> argv{path.data()};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   const pid_t pid = fork();
   if (pid == 0) {
@@ -76,7 +78,7 @@ inline Run run_program(const std::string& program, const std::string& input,
     dup2(fd_in, 0);
     dup2(fd_out, 1);
     dup2(fd_err, 2);
-    execve(path.c_str(), argv, envp.data());
+    execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   Run r;
