@@ -1,0 +1,148 @@
+// The character view in a real terminal: the program runs inside tmux with
+// the view chosen on its own (no setting), the keys are typed by tmux, and
+// the captured pane must show the frame and every character of the graph
+// where the emulated screen has them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  ::pclose(p);
+  return out;
+}
+
+std::vector<std::u32string> lines_of(const std::string& text) {
+  std::vector<std::u32string> out(1);
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == '\n') {
+      out.emplace_back();
+      ++i;
+      continue;
+    }
+    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = n == 1 ? b : (b & (0x7Fu >> n));
+    for (std::size_t k = 1; k < n && i + k < text.size(); ++k)
+      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    out.back() += c;
+    i += n;
+  }
+  return out;
+}
+
+char32_t at(const std::vector<std::u32string>& pane, int row, int column) {
+  if (row >= static_cast<int>(pane.size())) return U' ';
+  const std::u32string& line = pane[static_cast<std::size_t>(row)];
+  return column < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(column)] : U' ';
+}
+
+class InTmux : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "tmux is not installed (scripts/setup.sh installs it)";
+    dir_ = fs::path(WABRIN_BINARY_DIR) / "view-tests" / "tmux";
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    tmux_ = "tmux -S '" + (dir_ / "socket").string() + "' ";
+  }
+  void TearDown() override {
+    if (!tmux_.empty()) std::system((tmux_ + "kill-server >/dev/null 2>&1").c_str());
+  }
+
+  void keys(const std::string& text) {
+    std::system((tmux_ + "send-keys -t view -l '" + text + "'").c_str());
+    std::system((tmux_ + "send-keys -t view Enter").c_str());
+  }
+  std::string pane() { return run(tmux_ + "capture-pane -p -t view"); }
+  std::string alternate() { return run(tmux_ + "display-message -p -t view '#{alternate_on}'"); }
+
+  template <typename Ready>
+  bool wait_until(Ready ready) {
+    for (int i = 0; i < 100; ++i) {
+      if (ready()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  fs::path dir_;
+  std::string tmux_;
+};
+
+TEST_F(InTmux, GraphStandsWhereTheScreenPutsIt) {
+  const std::string program = std::string(WABRIN_BIN_DIR) + "/wabrin";
+  const fs::path shots = dir_ / "shots";
+  // No WABRIN_DISPLAY: inside tmux the choice is the terminal view in
+  // characters, without asking the terminal anything.
+  const std::string command =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u WABRIN_DISPLAY -u WABRIN_TERMINAL "
+      "-u COMSPEC WABRIN_SNAPSHOTS='" +
+      shots.string() + "' '" + program + "'";
+  ASSERT_EQ(
+      std::system(
+          (tmux_ + "-f /dev/null new-session -d -s view -x 80 -y 25 \"" + command + "\"").c_str()),
+      0);
+  ASSERT_TRUE(wait_until([&] {
+    return pane().find("AMPLITUDE OF SINE WAVE =") != std::string::npos;
+  })) << pane();
+  for (const char* answer : {"1", "N", "TIME", "AMPLITUDE", "SINE WAVE"}) keys(answer);
+  ASSERT_TRUE(wait_until([&] { return fs::exists(shots / "screen-0001.txt"); }));
+  ASSERT_TRUE(wait_until([&] { return pane().find("SINE WAVE") < 80; })) << pane();
+  EXPECT_EQ(alternate(), "1\n");
+
+  std::ifstream in(shots / "screen-0001.txt");
+  std::stringstream cells;
+  cells << in.rdbuf();
+  const auto screen = lines_of(cells.str());
+  const auto shown = lines_of(pane());
+  ASSERT_GE(screen.size(), 25u);
+  // Every character of the graph (title, labels, tick values) in its cell.
+  int characters = 0;
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c) {
+      const char32_t want = at(screen, r, c);
+      if (want == U' ') continue;
+      ++characters;
+      EXPECT_EQ(at(shown, r, c), want) << "cell " << c << "," << r;
+    }
+  EXPECT_GT(characters, 40) << "title, labels and tick values";
+  // The frame runs from pixel (64, 16) to (607, 167): cells (8, 2) to (75, 20).
+  EXPECT_EQ(at(shown, 2, 8), U'\u259B') << "top-left corner";
+  EXPECT_EQ(at(shown, 20, 75), U'\u259F') << "bottom-right corner";
+  for (int c = 8; c <= 75; ++c) {
+    EXPECT_NE(at(shown, 2, c), U' ') << "top edge at " << c;
+    EXPECT_NE(at(shown, 20, c), U' ') << "bottom edge at " << c;
+  }
+  for (int r = 2; r <= 20; ++r) {
+    EXPECT_NE(at(shown, r, 8), U' ') << "left edge at " << r;
+    EXPECT_NE(at(shown, r, 75), U' ') << "right edge at " << r;
+  }
+
+  // Both pauses answered: the graph is left, the dialogue is back on the
+  // terminal's own screen.
+  keys("");
+  ASSERT_TRUE(wait_until([&] { return fs::exists(shots / "screen-0002.txt"); }));
+  keys("");
+  ASSERT_TRUE(wait_until([&] { return alternate() == "0\n"; }));
+  const std::string text = pane();
+  EXPECT_NE(text.find("TITLE OF GRAPH"), std::string::npos) << text;
+  EXPECT_NE(text.rfind("AMPLITUDE OF SINE WAVE ="), text.find("AMPLITUDE OF SINE WAVE =")) << text;
+}
+
+}  // namespace
