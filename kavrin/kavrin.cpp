@@ -138,8 +138,8 @@ Layout lay_out(f32 A, bool negative, const Profile& profile) {
   if (A >= 65536.0F) {
     t.whole = Layout::Whole::large;
     t.big = integer_part_groups(A);
-    // The digit after the point is 0 from 10000 up (P is 0 below), so the
-    // fraction is not needed.
+    // From 10000 up no decimal place is left (P is 0): the digit after the
+    // point is 0 and the fraction is not needed.
   } else {
     t.I = common::trunc_i32(wide(A));
     if (t.I != 0) t.whole = Layout::Whole::small;
@@ -166,8 +166,8 @@ Layout lay_out(f32 A, bool negative, const Profile& profile) {
   // Rounding can carry out of the field: F = 10^W means the fraction is a
   // whole unit of the next place up. Write the correctly rounded value in the
   // usual style instead of an overlong field: 1.99999 -> 2.0, 0.99999 -> 1.0,
-  // 0.09996 -> .1, 1.0E-6 -> .000001. F never exceeds 10^W (P * R < 10^W
-  // before rounding), and truncation never gets there.
+  // 0.09996 -> .1, 1.0E-6 -> .000001. F never exceeds 10^W (P * R is at most
+  // 10^W), and truncation never gets there.
   if (t.F != 0 && t.W >= 0 && t.W <= 9) {
     i32 limit = 1;
     for (i32 n = 0; n < t.W; ++n) limit *= kBase;
