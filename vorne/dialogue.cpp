@@ -75,18 +75,52 @@ void automatic_scales(Package& p, const Points& X, const Points& Y, i32 N) {
   // A value that is not finite cannot be enclosed by an axis, so the scan
   // passes over it (a NaN fails every comparison anyway) and the axes fit
   // the finite data; the curve runs to the edge of the frame there.
-  const i32 count = N;
-  for (i32 J = 1; J <= count; ++J) {
-    const f32 x = X(J, here(kModule));
-    const f32 y = Y(J, here(kModule));
+  // The extremes run in locals: kept in the record, every comparison would
+  // wait on the store before it. A fatal read in the middle leaves the
+  // record as far as the scan got, as it would have without the locals.
+  f32 xmin = s.XMIN;
+  f32 ymin = s.YMIN;
+  f32 xmax = s.XMAX;
+  f32 ymax = s.YMAX;
+  const auto keep = [&] {
+    s.XMIN = xmin;
+    s.YMIN = ymin;
+    s.XMAX = xmax;
+    s.YMAX = ymax;
+  };
+  const auto take = [&](f32 x, f32 y) {
     const bool x_finite = std::isfinite(x);
     const bool y_finite = std::isfinite(y);
-    if (x_finite && x < s.XMIN) s.XMIN = x;
-    if (y_finite && y < s.YMIN) s.YMIN = y;
-    if (x_finite && x > s.XMAX) s.XMAX = x;
-    if (y_finite && y > s.YMAX) s.YMAX = y;
-    if (J == count) break;  // before J could step past the 32-bit range
+    if (x_finite && x < xmin) xmin = x;
+    if (y_finite && y < ymin) ymin = y;
+    if (x_finite && x > xmax) xmax = x;
+    if (y_finite && y > ymax) ymax = y;
+  };
+  const i32 count = N;
+  // Up to `readable` no read can fail: those points come straight from the
+  // arrays, and a point beyond goes through the checked read, which stops
+  // the program there.
+  const i32 readable = std::min(X.readable(count), Y.readable(count));
+  const f32* const xs = X.values();
+  const f32* const ys = Y.values();
+  try {
+    for (i32 J = 1; J <= readable; ++J) {
+      take(xs[J - 1], ys[J - 1]);
+      if (J == readable) break;  // before J could step past the 32-bit range
+    }
+    if (readable < count) {
+      for (i32 J = readable + 1;; ++J) {
+        const f32 x = X(J, here(kModule));
+        const f32 y = Y(J, here(kModule));
+        take(x, y);
+        if (J == count) break;
+      }
+    }
+  } catch (...) {
+    keep();
+    throw;
   }
+  keep();
   AXSCAL(s.XMIN, s.XMAX, s.XTICK, s.AXLO, s.AXHI);
   s.XMIN = s.AXLO;
   s.XMAX = s.AXHI;

@@ -39,6 +39,16 @@ class Points {
     return values_[static_cast<std::size_t>(i) - 1];
   }
   bool empty() const { return values_.empty(); }
+  // The last index up to `n` that operator() reads without stopping the
+  // program, or 0; up to there a loop may read values() directly.
+  i32 readable(i32 n) const {
+    i32 last = n;
+    if (bound_ > 0 && last > bound_) last = bound_;
+    if (static_cast<std::size_t>(last < 0 ? 0 : last) > values_.size())
+      last = static_cast<i32>(values_.size());
+    return last < 0 ? 0 : last;
+  }
+  const f32* values() const { return values_.data(); }
 
  private:
   std::span<const f32> values_;
