@@ -10,7 +10,19 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/present/png.h"
 #include "tests/e2e/view_x11.h"
+
+#if WABRIN_TEST_XLIB
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+#include <fcntl.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace platform::present {
 namespace {
@@ -199,6 +211,136 @@ TEST_F(WindowOnX, WaitingEndsWhenInputArrivesOrEnds) {
   ::close(fds[0]);
   EXPECT_FALSE(window->closed());
 }
+
+#if WABRIN_TEST_XLIB
+// What a window manager does when the user clicks the close button: a
+// WM_DELETE_WINDOW message to the window with that title.
+bool ask_to_close(const std::string& display_name, const std::string& title) {
+  ::Display* d = XOpenDisplay(display_name.c_str());
+  if (d == nullptr) return false;
+  bool sent = false;
+  ::Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(d, root, &root, &parent, &children, &count) != 0) {
+    for (unsigned i = 0; i < count && !sent; ++i) {
+      char* name = nullptr;
+      if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
+        if (title == name) {
+          XEvent e{};
+          e.xclient.type = ClientMessage;
+          e.xclient.window = children[i];
+          e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+          e.xclient.format = 32;
+          e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+          e.xclient.data.l[1] = CurrentTime;
+          sent = XSendEvent(d, children[i], False, NoEventMask, &e) != 0;
+        }
+        XFree(name);
+      }
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XSync(d, False);
+  XCloseDisplay(d);
+  return sent;
+}
+
+// The real program with its window on the virtual display, its answers
+// from a pipe that stays open, so it waits at the pause with the graph up.
+TEST_F(WindowOnX, TheProgramShowsItsGraphAndEndsWhenTheWindowCloses) {
+  namespace fs = std::filesystem;
+  const fs::path shots = fs::path(scratch_) / "shots";
+  int input[2], output[2], error[2];
+  ASSERT_EQ(::pipe(input), 0);
+  ASSERT_EQ(::pipe(output), 0);
+  ASSERT_EQ(::pipe(error), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(input[0], 0), ::dup2(output[1], 1), ::dup2(error[1], 2);
+    for (int fd : {input[0], input[1], output[0], output[1], error[0], error[1]}) ::close(fd);
+    ::setenv("WABRIN_DISPLAY", "window", 1);
+    ::setenv("WABRIN_SNAPSHOTS", shots.c_str(), 1);
+    ::unsetenv("WABRIN_WINDOW");
+    ::unsetenv("COMSPEC");
+    const std::string program = std::string(WABRIN_BIN_DIR) + "/wabrin";
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(input[0]), ::close(output[1]), ::close(error[1]);
+  const std::string answers = "1\nN\nTIME\nAMPLITUDE\nSINE WAVE\n";
+  ASSERT_EQ(::write(input[1], answers.data(), answers.size()),
+            static_cast<ssize_t>(answers.size()));
+
+  const fs::path first = shots / "screen-0001.png";
+  for (int i = 0; i < 200 && !fs::exists(first); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_TRUE(fs::exists(first)) << "the program reached the pause";
+  std::ifstream in(first, std::ios::binary);
+  const auto pixels = decode_png(std::vector<u8>(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_TRUE(pixels);
+  auto frame = std::make_unique<Frame>();
+  frame->mode = video::kModeGraphics;
+  std::copy(pixels->begin(), pixels->end(), frame->pixels.begin());
+
+  // A 1280 x 1024 desktop: the window opens at 1280 x 800, scale (2, 4).
+  const Placement placement{0, 0, 1280, 800};
+  const std::vector<u8> want = scale_picture(*frame, placement);
+  const auto want_box = view_test::lit_box(want, placement.width, placement.height);
+  view_test::Capture c;
+  view_test::Box box;
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    c = view_test::capture_root(display_->name(), scratch_);
+    box = view_test::lit_box(c.lit, c.width, c.height);
+    if (box.right - box.left == want_box.right - want_box.left &&
+        box.bottom - box.top == want_box.bottom - want_box.top)
+      break;
+  }
+  ASSERT_EQ(box.right - box.left, want_box.right - want_box.left);
+  ASSERT_EQ(box.bottom - box.top, want_box.bottom - want_box.top);
+  const int left = box.left - want_box.left;
+  const int top = box.top - want_box.top;
+  ASSERT_TRUE(left >= 0 && top >= 0 && left + placement.width <= c.width &&
+              top + placement.height <= c.height);
+  int wrong = 0;
+  for (int y = 0; y < placement.height; ++y)
+    for (int x = 0; x < placement.width; ++x)
+      if (c.lit[static_cast<std::size_t>((top + y) * c.width + left + x)] !=
+              want[static_cast<std::size_t>(y * placement.width + x)] &&
+          wrong++ < 5)
+        ADD_FAILURE() << "pixel " << x << "," << y;
+  EXPECT_EQ(wrong, 0);
+
+  // Still waiting at the pause; the user closes the window.
+  ASSERT_TRUE(ask_to_close(display_->name(), "wabrin"));
+  int status = -1;
+  for (int i = 0; i < 200; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    status = -1;
+  }
+  if (status == -1) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "the program did not end when its window closed";
+  }
+  ::close(input[1]);
+  auto drain = [](int fd) {
+    std::string s;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+      s.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return s;
+  };
+  const std::string out = drain(output[0]);
+  const std::string err = drain(error[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+  EXPECT_EQ(err, "wabrin: the window was closed\n");
+  EXPECT_NE(out.find("TITLE OF GRAPH"), std::string::npos);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << "nothing but the dialogue on a pipe";
+}
+#endif
 
 }  // namespace
 }  // namespace platform::present
