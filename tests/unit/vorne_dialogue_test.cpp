@@ -79,6 +79,12 @@ TEST(VorneDialogue, ScalesFromAnswersAndData) {
        .amplitude = 1,
        .N = 101,
        .fields = {606, 166, 132, 32, 0, 4.1f, 0, 4.7f, 1, 1}},
+      {.what = "ticks whose pixel step does not fit 32 bits: held, not reported",
+       .answers = {"Y", "0.,1.,0.,1.", "-1.e38,1.e38", "", "", ""},
+       .amplitude = 1,
+       .N = 101,
+       // The first tick's position is held at -2^30 (and 2^30), less the left end.
+       .fields = {607, 167, -1073741888, 1073741808, 0, 1, 0, 1, -1.0e38f, 1.0e38f}},
       {.what = "reversed typed ends give a mirrored axis",
        .answers = {"Y", "10.,0.,1.,-1.", "-1.,-.5", "", "", ""},
        .amplitude = 1,
