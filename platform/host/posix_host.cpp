@@ -42,6 +42,8 @@ struct PosixHost::Impl {
   bool last_was_cr = false;
   std::function<void(int)> waiter;
   std::function<void()> before_read;
+  // True until part of a line has been delivered: the next read starts a line.
+  bool at_line_start = true;
 
   // Input bytes as the console sees them: a terminal's LF becomes CR LF.
   void take_input(std::string_view bytes) {
@@ -76,20 +78,20 @@ PosixHost::~PosixHost() {
 console::ReadStatus PosixHost::read_line(std::string& line, std::size_t max) {
   line.clear();
   if (max == 0) return console::ReadStatus::ok;
-  bool hooked = false;
+  // The program is about to wait for the user (or for a line that is already
+  // buffered: a piped answer stands for the same moment). Whoever is looking
+  // sees everything written so far, once per line taken, however the bytes
+  // happen to be buffered.
+  impl_->flush();
+  if (impl_->at_line_start && impl_->before_read) impl_->before_read();
   while (true) {
     const std::size_t lf = impl_->pending.find('\n');
     if (lf != std::string::npos || impl_->pending.size() >= max) {
       const std::size_t take = lf == std::string::npos ? max : std::min(lf + 1, max);
       line.assign(impl_->pending, 0, take);
       impl_->pending.erase(0, take);
+      impl_->at_line_start = line.back() == '\n';
       return console::ReadStatus::ok;
-    }
-    // The read may block: whoever is looking sees everything written so far.
-    if (!hooked) {
-      hooked = true;
-      impl_->flush();
-      if (impl_->before_read) impl_->before_read();
     }
     impl_->flush();
     if (impl_->waiter) impl_->waiter(impl_->channels.input_fd);
@@ -107,6 +109,7 @@ console::ReadStatus PosixHost::read_line(std::string& line, std::size_t max) {
     }
     if (n == 0) {
       // End of input: what is left is the last, unterminated line.
+      impl_->at_line_start = true;
       if (impl_->pending.empty()) return console::ReadStatus::end_of_input;
       line.swap(impl_->pending);
       impl_->pending.clear();

@@ -44,8 +44,9 @@ class PosixHost final : public console::Host {
   // can keep pumping its events until input is readable.
   void set_input_waiter(std::function<void(int fd)> waiter);
 
-  // Called once before each console read may block (a sync point of the
-  // screen: snapshots and views show the picture the user is looking at).
+  // Called before each line is taken from standard input, whether or not
+  // the bytes are already buffered (a sync point of the screen: snapshots
+  // and views show the picture the user is answering).
   void set_before_read(std::function<void()> hook);
 
  private:

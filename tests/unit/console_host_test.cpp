@@ -91,7 +91,7 @@ TEST(PosixHost, LinesFromAPipe) {
   }
 }
 
-TEST(PosixHost, PushedBytesComeFirstAndHooksRunBeforeBlocking) {
+TEST(PosixHost, PushedBytesComeFirstAndTheHookRunsOncePerLine) {
   Pipes pipes;
   pipes.type("second\n");
   PosixHost host(pipes.channels());
@@ -103,13 +103,32 @@ TEST(PosixHost, PushedBytesComeFirstAndHooksRunBeforeBlocking) {
   std::string line;
   ASSERT_EQ(host.read_line(line, 132), ReadStatus::ok);
   EXPECT_EQ(line, "first\n");
-  EXPECT_EQ(before_read, 0);  // a whole line was waiting: no read could block
+  // A line already buffered is still a moment the user answers: the screen
+  // must be shown, or piped runs would miss the pictures a terminal shows.
+  EXPECT_EQ(before_read, 1);
+  EXPECT_TRUE(waited.empty());  // nothing had to be waited for
   ASSERT_EQ(host.read_line(line, 132), ReadStatus::ok);
   EXPECT_EQ(line, "secsecond\n");
-  EXPECT_EQ(before_read, 1);
+  EXPECT_EQ(before_read, 2);
   EXPECT_FALSE(waited.empty());
   EXPECT_EQ(waited.front(), pipes.in[0]);
   EXPECT_EQ(host.read_line(line, 132), ReadStatus::end_of_input);
+}
+
+TEST(PosixHost, ALineTakenInPiecesIsOneSyncPoint) {
+  Pipes pipes;
+  pipes.type("abcdef\nxy\n");
+  PosixHost host(pipes.channels());
+  int before_read = 0;
+  host.set_before_read([&] { ++before_read; });
+  std::string line;
+  ASSERT_EQ(host.read_line(line, 4), ReadStatus::ok);
+  EXPECT_EQ(line, "abcd");
+  ASSERT_EQ(host.read_line(line, 4), ReadStatus::ok);
+  EXPECT_EQ(line, "ef\n");
+  EXPECT_EQ(before_read, 1);
+  ASSERT_EQ(host.read_line(line, 4), ReadStatus::ok);
+  EXPECT_EQ(before_read, 2);
 }
 
 TEST(PosixHost, OutputIsHeldUntilSomeoneMayLook) {
