@@ -4,6 +4,11 @@ target_compile_options(wabrin_options INTERFACE
   -Wall -Wextra -Wpedantic -Wconversion -Wdouble-promotion -Wfloat-conversion
   -Wimplicit-fallthrough -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
   -ffp-contract=off -fno-fast-math)
+# GCC 12 reports std::string concatenation inlined at -O3 as an overlapping
+# memcpy (-Wrestrict), a known false positive of that compiler and library.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(wabrin_options INTERFACE -Wno-restrict)
+endif()
 if(WABRIN_WERROR)
   target_compile_options(wabrin_options INTERFACE -Werror)
 endif()
