@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace {
 
 using common::bits;
 using common::u32;
+using Sizes = std::initializer_list<std::size_t>;
 
 TEST(ParseLine, AcceptsTheUsualForms) {
   struct Row {
@@ -132,9 +134,9 @@ TEST(ReadPairs, ResultDoesNotDependOnHowTheInputArrives) {
       "1e-3 4";  // the last line has no line end
   const std::vector<f32> x = {0.0f, 1.5f, 2.0f, 1e-3f};
   const std::vector<f32> y = {1.0f, -20.0f, 3.25f, 4.0f};
-  for (const std::size_t step : {1, 2, 3, 5, 7, 16, 4096}) {
-    for (const std::size_t chunk : {1, 4, 64}) {
-      for (const std::size_t threads : {1, 2, 5}) {
+  for (const std::size_t step : Sizes{1, 2, 3, 5, 7, 16, 4096}) {
+    for (const std::size_t chunk : Sizes{1, 4, 64}) {
+      for (const std::size_t threads : Sizes{1, 2, 5}) {
         SCOPED_TRACE(testing::Message()
                      << "step " << step << ", chunk " << chunk << ", threads " << threads);
         const Loaded loaded =
@@ -170,12 +172,19 @@ TEST(ReadPairs, FaultsNameFileLineAndColumn) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
-    for (const std::size_t step : {1, 3, 4096}) {
-      const Loaded loaded = read_pairs("d.txt", from_text(row.text, step),
-                                       {.max_points = 2, .max_line_bytes = 8, .chunk_bytes = 16});
-      EXPECT_EQ(loaded.error, row.error);
-      EXPECT_TRUE(loaded.x.empty());
-      EXPECT_TRUE(loaded.y.empty());
+    for (const std::size_t step : Sizes{1, 3, 4096}) {
+      for (const std::size_t threads : Sizes{1, 3}) {
+        SCOPED_TRACE(testing::Message() << "step " << step << ", threads " << threads);
+        const Loaded loaded = read_pairs("d.txt", from_text(row.text, step),
+                                         {.max_points = 2,
+                                          .max_line_bytes = 8,
+                                          .chunk_bytes = 16,
+                                          .threads = threads,
+                                          .min_part_bytes = 1});
+        EXPECT_EQ(loaded.error, row.error);
+        EXPECT_TRUE(loaded.x.empty());
+        EXPECT_TRUE(loaded.y.empty());
+      }
     }
   }
 }
