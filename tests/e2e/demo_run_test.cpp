@@ -81,7 +81,9 @@ TEST(DemoRun, ScreensAtBothPausesOfACycle) {
     EXPECT_EQ(o.status, 1);
     ASSERT_EQ(o.pauses.size(), 2u);
     for (std::size_t i = 0; i < o.pauses.size(); ++i) {
-      const std::string stem = "screens/demo/" + program + "_pause_" + std::to_string(i + 1);
+      // The same answers as the programs' normal_cycle run: the same screens.
+      const std::string stem =
+          "screens/demo/" + program + "_normal_cycle_000" + std::to_string(i + 1);
       demo_e2e::expect_golden(stem + ".pbm", platform::encode_pbm(o.pauses[i]));
       demo_e2e::expect_golden(stem + ".txt", platform::cell_text(o.pauses[i]));
     }
