@@ -2,22 +2,26 @@
 // plot dialogue with automatic or own scales, the graph, the overlay, both
 // pauses and the return to text mode, on the emulated screen. Each
 // iteration runs the program on one cycle's answers until the amplitude
-// read meets the end of input.
+// read meets the end of input. A second benchmark times the curve alone.
 //
 //   cmake --build build-release --target cycle_bench && build-release/bin/cycle_bench
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/host.h"
 #include "demo/profiles.h"
 #include "demo/run.h"
 #include "platform/screen/screen.h"
+#include "video/video.h"
+#include "vorne/phases.h"
 
 namespace {
 
@@ -65,6 +69,35 @@ BENCHMARK_CAPTURE(cycle, wabrin_automatic, demo::kWabrin, kAutomatic)
 BENCHMARK_CAPTURE(cycle, wabrin_own_scales, demo::kWabrin, kOwn)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(cycle, wabrin1_automatic, demo::kWabrin1, kAutomatic)
     ->Unit(benchmark::kMicrosecond);
+
+// The curve alone: N points of a sine across the amplitude-1 axes, mapped,
+// held to the frame and joined, into the emulated screen. Reported per point.
+void curve(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<common::f32> X(n);
+  std::vector<common::f32> Y(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    X[i] = common::store(6.5 * static_cast<double>(i) / static_cast<double>(n));
+    Y[i] = common::store(std::sin(40.0 * common::wide(X[i])));
+  }
+  vorne::PLTSTA s;
+  s.IXL = s.IFXL = 64;
+  s.IYT = s.IFYT = 16;
+  s.IXR = s.IFXR = 607;
+  s.IYB = s.IFYB = 167;
+  s.XMAX = 6.5f;
+  s.YMIN = -1;
+  s.YMAX = 1;
+  platform::Screen screen;
+  video::Video video(screen);
+  const vorne::detail::Points xs(X, 0);
+  const vorne::detail::Points ys(Y, 0);
+  for (auto _ : state) {
+    vorne::detail::curve(s, demo::kWabrin.plot, video, xs, ys, static_cast<common::i32>(n));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(curve)->Arg(101)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
