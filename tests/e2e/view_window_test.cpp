@@ -94,14 +94,26 @@ std::unique_ptr<Frame> test_picture(u8 mode) {
 
 class WindowOnX : public testing::Test {
  protected:
-  void SetUp() override {
-    if (!Window::built_in()) GTEST_SKIP() << "this build has no window";
-    if (std::system("command -v Xvfb >/dev/null && command -v xwd >/dev/null") != 0)
-      GTEST_SKIP() << "Xvfb or xwd missing (scripts/setup.sh installs xvfb and x11-apps)";
-    display_ = std::make_unique<view_test::VirtualDisplay>();
-    ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
+  // One server for the whole suite: the window library stays connected to
+  // the first display it opened, as a program's one window does.
+  static void SetUpTestSuite() {
+    if (!Window::built_in()) return;
+    if (std::system("command -v Xvfb >/dev/null && command -v xwd >/dev/null") != 0) return;
+    display_ = new view_test::VirtualDisplay();
+    if (!display_->ready()) return;
     ::setenv("DISPLAY", display_->name().c_str(), 1);
     ::unsetenv("SDL_VIDEODRIVER");
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    display_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!Window::built_in()) GTEST_SKIP() << "this build has no window";
+    if (display_ == nullptr)
+      GTEST_SKIP() << "Xvfb or xwd missing (scripts/setup.sh installs xvfb and x11-apps)";
+    ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
     char dir[] = "/tmp/wabrin-window-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     scratch_ = dir;
@@ -142,7 +154,7 @@ class WindowOnX : public testing::Test {
     EXPECT_EQ(wrong, 0);
   }
 
-  std::unique_ptr<view_test::VirtualDisplay> display_;
+  static inline view_test::VirtualDisplay* display_ = nullptr;
   std::string scratch_;
 };
 
@@ -336,7 +348,8 @@ TEST_F(WindowOnX, TheProgramShowsItsGraphAndEndsWhenTheWindowCloses) {
   const std::string out = drain(output[0]);
   const std::string err = drain(error[0]);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
-  EXPECT_EQ(err, "wabrin: the window was closed\n");
+  // The first line is the program's; a sanitizer build may add its notes.
+  EXPECT_EQ(err.substr(0, err.find('\n') + 1), "wabrin: the window was closed\n") << err;
   EXPECT_NE(out.find("TITLE OF GRAPH"), std::string::npos);
   EXPECT_EQ(out.find('\x1b'), std::string::npos) << "nothing but the dialogue on a pipe";
 }

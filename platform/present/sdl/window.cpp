@@ -15,6 +15,7 @@ constexpr common::u32 kBlack = 0xFF000000u;
 // Long enough to cost nothing while idle, short enough that a resize or an
 // uncovered window is redrawn without a visible lag.
 constexpr int kPollMs = 30;
+constexpr common::u64 kRefreshMs = 250;
 
 }  // namespace
 
@@ -24,13 +25,16 @@ struct Window::Impl {
   SDL_Texture* texture = nullptr;
   WindowShape shape = WindowShape::doubled;
   bool closed = false;
+  bool stale = true;  // the window needs drawing
+  common::u64 last_render_ms = 0;
   std::array<common::u32, kWidthPx * kHeightPx> rgba{};
 
   ~Impl() {
     if (texture != nullptr) SDL_DestroyTexture(texture);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // SDL's video subsystem stays up until the process ends: quitting it
+    // unloads the X libraries it opened, and buys nothing this late.
   }
 
   void upload(const Frame& frame, bool show_cursor) {
@@ -65,11 +69,14 @@ struct Window::Impl {
       case SDL_QUIT: closed = true; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
+        // Uncovered, resized or shown again: the picture is drawn anew.
+        stale = true;
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_F4) {
           shape = shape == WindowShape::doubled ? WindowShape::four_three : WindowShape::doubled;
           SDL_SetWindowMinimumSize(window, kWidthPx, shape == WindowShape::doubled ? 400 : 480);
+          stale = true;
         }
         break;
       default: break;
@@ -79,9 +86,15 @@ struct Window::Impl {
   void pump() {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) handle(e);
-    // Redrawing every time is cheap (one texture copy) and covers exposes,
-    // resizes and shape changes alike.
-    if (!closed) render();
+    // When something changed, and now and then besides: a window system
+    // may drop a picture drawn just before the window was mapped without
+    // telling, and a slow refresh costs next to nothing.
+    const common::u64 now = SDL_GetTicks64();
+    if (!closed && (stale || now - last_render_ms >= kRefreshMs)) {
+      render();
+      stale = false;
+      last_render_ms = now;
+    }
   }
 };
 
@@ -159,3 +172,15 @@ void Window::pump() { impl_->pump(); }
 bool Window::closed() const { return impl_->closed; }
 
 }  // namespace platform::present
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WABRIN_WINDOW_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(WABRIN_WINDOW_ASAN)
+// libdbus, which SDL opens for the desktop session, keeps a buffer that
+// only dbus_shutdown() frees, and shutting the bus down under other users
+// is unsafe: that one is not ours to fix.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
