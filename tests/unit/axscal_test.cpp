@@ -6,6 +6,7 @@
 #include <random>
 
 #include "common/types.h"
+#include "tests/unit/vorne_axscal_sweep.h"
 #include "vorne/detail.h"
 #include "vorne/vorne.h"
 
@@ -16,16 +17,10 @@ using common::bits;
 using common::f64;
 using common::from_bits;
 using common::wide;
-
-struct Result {
-  f32 amin, amax, tick, smin, smax;
-};
-
-Result run(f32 amin, f32 amax) {
-  Result r{amin, amax, -1, -1, -1};
-  AXSCAL(r.amin, r.amax, r.tick, r.smin, r.smax);
-  return r;
-}
+using testing_support::expect_sound;
+using testing_support::Result;
+using testing_support::run;
+using testing_support::sweep;
 
 // Compares stored values exactly: the results are single-precision values
 // rounded from double at known points, so "close" would hide a wrong order
@@ -41,8 +36,7 @@ TEST(Axscal, SampleTable) {
     f32 amin, amax, smin, smax, tick;
   };
   const Row rows[] = {
-      // 100 x DX of the demonstration, 6.2209749 (the table's 6.22099 is
-      // the same axis).
+      // 100 x DX of the demonstration is 6.2209749; 6.22099 gives the same axis.
       {.amin = 0, .amax = 6.2209749f, .smin = 0, .smax = 6.5f, .tick = 0.5f},
       {.amin = 0, .amax = 6.22099f, .smin = 0, .smax = 6.5f, .tick = 0.5f},
       {.amin = -0.99988f, .amax = 0.99988f, .smin = -1, .smax = 1, .tick = 0.5f},
@@ -93,27 +87,6 @@ TEST(Axscal, ReversedExtremesAreSwappedInTheCallersVariables) {
   EXPECT_EQ(v.amin, 5.000001f);
 }
 
-// The limits: every call returns quickly with ends that differ, enclose the
-// data to within a tick, and a tick that moves either stored end.
-void expect_sound(f32 amin, f32 amax) {
-  SCOPED_TRACE(testing::Message() << std::hexfloat << amin << " .. " << amax);
-  const auto started = std::chrono::steady_clock::now();
-  const Result r = run(amin, amax);
-  const auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_LT(took, std::chrono::milliseconds(500));
-  ASSERT_TRUE(std::isfinite(r.smin) && std::isfinite(r.smax) && std::isfinite(r.tick));
-  EXPECT_LT(r.smin, r.smax);
-  EXPECT_GT(r.tick, 0.0f);
-  EXPECT_NE(common::store(wide(r.smin) + wide(r.tick)), r.smin);
-  EXPECT_NE(common::store(wide(r.smax) - wide(r.tick)), r.smax);
-  const f64 span = wide(r.amax) - wide(r.amin);
-  if (std::fabs(span) >= 1.0e-5 && std::isfinite(span)) {
-    // Within a tick of the data, allowing for the three-decimal rounding.
-    EXPECT_LE(wide(r.smin), wide(r.amin) + 0.0005 + 1e-6 * std::fabs(wide(r.amin)));
-    EXPECT_GE(wide(r.smax), wide(r.amax) - wide(r.tick) - 0.0005);
-  }
-}
-
 TEST(Axscal, LimitsAlwaysReturnDistinctEnds) {
   struct Row {
     f32 amin, amax;
@@ -138,21 +111,6 @@ TEST(Axscal, LimitsAlwaysReturnDistinctEnds) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     expect_sound(row.amin, row.amax);
-  }
-}
-
-// A sampled sweep over random extremes of every magnitude.
-void sweep(int count, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_int_distribution<int> exponent(-30, 38);
-  std::uniform_real_distribution<f64> mantissa(-10.0, 10.0);
-  for (int i = 0; i < count; ++i) {
-    const f32 a = common::store(mantissa(gen) * std::pow(10.0, exponent(gen)));
-    const f32 width = common::store(std::fabs(mantissa(gen)) * std::pow(10.0, exponent(gen)));
-    const f32 b = common::store(wide(a) + wide(width));
-    if (!std::isfinite(b)) continue;
-    expect_sound(a, b);
-    if (testing::Test::HasFailure()) return;
   }
 }
 
