@@ -21,8 +21,8 @@ using common::store;
 using common::wide;
 namespace ck = common::ck;
 
-// One unit in the last place below the float nearest pi; the tables of the
-// plot package were made with this value.
+// One unit in the last place below the float nearest pi: the value the
+// program has always used, so its axes and curves come out as they always did.
 const f32 PI = std::bit_cast<f32>(0x40490FDAu);
 
 // The main program's static storage: 151 elements each, of which the first

@@ -1,8 +1,8 @@
 #pragma once
 // The arithmetic of the plot package as pure functions: the data-to-pixel
 // mapping, the frame and pixel tick steps, the tick counts and the text cells
-// of the tick labels. The phases call them; the tests check them against the
-// worked examples one row at a time.
+// of the tick labels. The phases call them; the tests check them one case
+// per table row.
 
 #include <cmath>
 #include <limits>
