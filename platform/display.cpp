@@ -254,6 +254,18 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
     switch (view) {
       case View::none: return std::make_unique<NoView>();
       case View::window: {
+        // Without a desktop SDL would go on to the console's own display
+        // devices; a window is only ever opened on a desktop, unless the
+        // user picks SDL's driver himself.
+        if (!facts.desktop && !env.get("SDL_VIDEODRIVER")) {
+          if (setting->named) {
+            error =
+                "WABRIN_DISPLAY=window: no desktop to open it on (DISPLAY and "
+                "WAYLAND_DISPLAY are unset)";
+            return nullptr;
+          }
+          continue;
+        }
         std::string why;
         auto window = present::Window::open({.title = std::string(program), .shape = shape}, why);
         if (!window) {

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -54,6 +55,14 @@ class PtyChild {
     struct termios t {};
     ::tcgetattr(master_, &t);
     return t;
+  }
+
+  // What a terminal window does when the user drags its corner.
+  void resize(int columns, int rows) {
+    struct winsize ws {};
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ::ioctl(master_, TIOCSWINSZ, &ws);
   }
 
   void send(std::string_view bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }

@@ -3,6 +3,8 @@
 // snapshot, and the terminal put back on a signal and on a fatal report.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +164,95 @@ TEST(TerminalView, InputEndingDuringAGraphEndsOnTheMainScreen) {
   ASSERT_NE(report, std::string::npos) << child.output();
   ASSERT_NE(leave, std::string::npos);
   EXPECT_LT(leave, report) << "the report is written on the main screen, which stays";
+}
+
+TEST(TerminalView, ResizedTerminalGetsThePictureAgainWhileWaiting) {
+  PtyChild child(kProgram, settings({{"WABRIN_TERMINAL", "blocks"}}), kUnset);
+  ASSERT_TRUE(child.started());
+  child.send("1\n");
+  child.send(kAnswers);
+  ASSERT_TRUE(child.wait_for(kEnter));
+  ASSERT_TRUE(child.wait_for("\x1b[25;1H", child.output().find(kEnter))) << "80 x 25 first";
+  const std::size_t before = child.output().size();
+  child.resize(40, 12);
+  ASSERT_TRUE(child.wait_for("\x1b[?25h", before)) << "redrawn without any input";
+  const std::string redraw = child.output().substr(before);
+  EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos) << "old cells cleared";
+  EXPECT_NE(redraw.find("\x1b[12;1H"), std::string::npos);
+  EXPECT_EQ(redraw.find("\x1b[13;1H"), std::string::npos) << "fitted to 40 x 12";
+}
+
+struct Piped {
+  int status = -1;
+  std::string out, err;
+};
+
+// The program with standard input from /dev/null and the other two on pipes.
+Piped run_piped(const std::map<std::string, std::string>& set,
+                const std::vector<std::string>& unset) {
+  int out[2], err[2];
+  Piped r;
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return r;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0), ::dup2(out[1], 1), ::dup2(err[1], 2);
+    for (const auto& name : unset) ::unsetenv(name.c_str());
+    for (const auto& [name, value] : set) ::setenv(name.c_str(), value.c_str(), 1);
+    ::execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]), ::close(err[1]);
+  // Small outputs: read one pipe to its end, then the other.
+  for (auto [fd, text] : {std::pair{out[0], &r.out}, std::pair{err[0], &r.err}}) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+      text->append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+TEST(TerminalView, SettingsThatCannotBeHonouredStopBeforeTheDialogue) {
+  struct Row {
+    std::map<std::string, std::string> set;
+    const char* message;
+  };
+  const Row rows[] = {
+      {.set = {{"WABRIN_DISPLAY", "terminal"}}, .message = "standard output is not a terminal"},
+      {.set = {{"WABRIN_DISPLAY", "windows"}}, .message = "WABRIN_DISPLAY=windows: not a view"},
+      {.set = {{"WABRIN_DISPLAY", "none"}, {"WABRIN_TERMINAL", "sixels"}},
+       .message = "WABRIN_TERMINAL=sixels: use one of"},
+      {.set = {{"WABRIN_DISPLAY", "none"}, {"WABRIN_WINDOW", "3:2"}},
+       .message = "WABRIN_WINDOW=3:2"},
+      // No desktop: SDL is not even asked (it would try the console's own
+      // display devices and print its own complaints).
+      {.set = {{"WABRIN_DISPLAY", "window"}}, .message = "WABRIN_DISPLAY=window: no desktop"},
+      // Control bytes of a setting are shown as escapes, not sent raw.
+      {.set = {{"WABRIN_DISPLAY", "\x1b]2;x\x07"}}, .message = "WABRIN_DISPLAY=\\x1b]2;x\\x07"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.message);
+    const Piped p = run_piped(r.set, kUnset);
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.out, "") << "no dialogue";
+    EXPECT_EQ(p.err.rfind("wabrin: ", 0), 0u) << p.err;
+    EXPECT_NE(p.err.find(r.message), std::string::npos) << p.err;
+  }
+}
+
+TEST(TerminalView, UnsetChoosesNothingWithoutATerminalAndWritesOnlyTheDialogue) {
+  const Piped p = run_piped({{"TERM", "xterm-256color"}}, [] {
+    auto names = kUnset;
+    names.push_back("WABRIN_DISPLAY");
+    return names;
+  }());
+  EXPECT_EQ(p.status, 1) << "input ended at the first question: " << p.err;
+  EXPECT_EQ(p.out.rfind("AMPLITUDE OF SINE WAVE = ", 0), 0u) << p.out;
+  EXPECT_EQ(p.out.find('\x1b'), std::string::npos) << "no escape on a pipe";
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+// The terminal view's bytes over a program's life: the alternate screen
+// only while graphics mode is on, a picture at each read, the sixel image
+// only where it fits.
+#include "platform/present/term_view.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "platform/present/term_restore.h"
+
+namespace platform::present {
+namespace {
+
+class ViewOnPipe : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::pipe(fds_), 0);
+    ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+  }
+  void TearDown() override {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  std::string written() {
+    std::string out;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fds_[0], buffer, sizeof buffer)) > 0;)
+      out.append(buffer, static_cast<std::size_t>(n));
+    return out;
+  }
+  TermViewOptions options(TermGraphics graphics, TermSize size) {
+    return {.output_fd = fds_[1], .graphics = graphics, .fixed_size = true, .size = size};
+  }
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(ViewOnPipe, AlternateScreenOnlyWhileGraphicsModeIsOn) {
+  TermView view(options(TermGraphics::blocks, {.columns = 80, .rows = 25}));
+  auto frame = std::make_unique<Frame>();
+  frame->mode = video::kModeText;
+  view.present(*frame, SyncReason::before_read);
+  EXPECT_EQ(written(), "") << "text mode is the terminal's own text";
+
+  view.present(*frame, SyncReason::mode_change);
+  frame->mode = video::kModeGraphics;
+  view.present(*frame, SyncReason::mode_entered);
+  EXPECT_EQ(written(), "\x1b[?1049h\x1b[2J\x1b[H");
+  EXPECT_TRUE(term_restore::alternate_screen()) << "a signal now must leave it";
+
+  frame->pixels[0] = 1;
+  view.present(*frame, SyncReason::before_read);
+  const std::string picture = written();
+  EXPECT_NE(picture.find("\x1b[1;1H\x1b[2K\u2598"), std::string::npos) << "the dot, top-left";
+  view.refresh_if_resized(*frame);
+  EXPECT_EQ(written(), "") << "same size, nothing to redraw";
+
+  view.present(*frame, SyncReason::mode_change);
+  EXPECT_EQ(written(), "\x1b[?1049l\x1b[?25h");
+  EXPECT_FALSE(term_restore::alternate_screen());
+  frame->mode = video::kModeText;
+  view.present(*frame, SyncReason::mode_entered);
+  view.present(*frame, SyncReason::exit);
+  EXPECT_EQ(written(), "");
+}
+
+TEST_F(ViewOnPipe, EndingInGraphicsModeLeavesTheAlternateScreen) {
+  auto frame = std::make_unique<Frame>();
+  frame->mode = video::kModeGraphics;
+  {
+    TermView view(options(TermGraphics::ascii, {}));
+    view.present(*frame, SyncReason::mode_entered);
+    view.present(*frame, SyncReason::before_read);
+    written();
+    view.present(*frame, SyncReason::exit);
+    EXPECT_EQ(written(), "\x1b[?1049l\x1b[?25h");
+  }
+  {
+    TermView view(options(TermGraphics::ascii, {}));
+    view.present(*frame, SyncReason::mode_entered);
+    written();
+  }
+  EXPECT_EQ(written(), "\x1b[?1049l\x1b[?25h") << "destroyed while showing the picture";
+}
+
+TEST(TermViewRedraw, SixelOnlyWhereItFits) {
+  auto frame = std::make_unique<Frame>();
+  frame->mode = video::kModeGraphics;
+  frame->cursor_row = 0;
+  frame->cursor_column = 1;
+  struct Row {
+    const char* what;
+    TermSize size;
+    bool sixel;
+  };
+  const Row rows[] = {
+      {.what = "roomy xterm",
+       .size = {.columns = 100, .rows = 40, .width_px = 1000, .height_px = 800},
+       .sixel = true},
+      {.what = "600 px wide",
+       .size = {.columns = 100, .rows = 40, .width_px = 600, .height_px = 800},
+       .sixel = false},
+      {.what = "no pixel size known", .size = {.columns = 80, .rows = 25}, .sixel = true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string out = TermView::redraw(*frame, TermGraphics::sixel, r.size);
+    EXPECT_EQ(out.find("\x1bP0;0;0q") != std::string::npos, r.sixel);
+  }
+  // The cursor after the image sits over the emulated cursor's cell: 10 x 20
+  // px cells, text cell (1, 0) at image pixel (8, 0).
+  EXPECT_TRUE(
+      TermView::redraw(*frame, TermGraphics::sixel, rows[0].size).ends_with("\x1b[1;1H\x1b[?25h"));
+  frame->cursor_row = 24;
+  frame->cursor_column = 79;  // pixel (632, 384) in the doubled image
+  EXPECT_TRUE(TermView::redraw(*frame, TermGraphics::sixel, rows[0].size)
+                  .ends_with("\x1b[20;64H\x1b[?25h"));
+}
+
+}  // namespace
+}  // namespace platform::present
