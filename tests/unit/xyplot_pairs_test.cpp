@@ -132,19 +132,24 @@ TEST(ReadPairs, ResultDoesNotDependOnHowTheInputArrives) {
       "# end of the first run\n"
       "2\t3.25\n"
       "1e-3 4";  // the last line has no line end
-  const std::vector<f32> x = {0.0f, 1.5f, 2.0f, 1e-3f};
-  const std::vector<f32> y = {1.0f, -20.0f, 3.25f, 4.0f};
+  const Values x = {0.0f, 1.5f, 2.0f, 1e-3f};
+  const Values y = {1.0f, -20.0f, 3.25f, 4.0f};
+  // A size told in advance that is right, too small or too large changes
+  // where the points are kept, never what is read.
+  const Sizes expected_sizes = {0, text.size(), 8, 1 << 20};
   for (const std::size_t step : Sizes{1, 2, 3, 5, 7, 16, 4096}) {
     for (const std::size_t chunk : Sizes{1, 4, 64}) {
       for (const std::size_t threads : Sizes{1, 2, 5}) {
-        SCOPED_TRACE(testing::Message()
-                     << "step " << step << ", chunk " << chunk << ", threads " << threads);
-        const Loaded loaded =
-            read_pairs("t", from_text(text, step),
-                       {.chunk_bytes = chunk, .threads = threads, .min_part_bytes = 1});
-        ASSERT_TRUE(loaded.ok()) << loaded.error;
-        EXPECT_EQ(loaded.x, x);
-        EXPECT_EQ(loaded.y, y);
+        for (const std::size_t expected : expected_sizes) {
+          SCOPED_TRACE(testing::Message() << "step " << step << ", chunk " << chunk << ", threads "
+                                          << threads << ", expected " << expected);
+          const Loaded loaded =
+              read_pairs("t", from_text(text, step),
+                         {.chunk_bytes = chunk, .threads = threads, .min_part_bytes = 1}, expected);
+          ASSERT_TRUE(loaded.ok()) << loaded.error;
+          EXPECT_EQ(loaded.x, x);
+          EXPECT_EQ(loaded.y, y);
+        }
       }
     }
   }
@@ -219,7 +224,7 @@ TEST(ReadPairs, ReadFailureIsReportedNotTakenForTheEnd) {
 }
 
 TEST(ReadPairs, ManyPointsCrossTheStorageBlocksInOrder) {
-  // 700 001 pairs span three blocks of 2^18 and many slices for the
+  // 700 001 pairs span several blocks of 2^18 and many slices for the
   // threads; every value is an integer below 2^24, so each reads back exactly.
   constexpr int kCount = 700001;
   std::string text;
@@ -230,15 +235,22 @@ TEST(ReadPairs, ManyPointsCrossTheStorageBlocksInOrder) {
     text += std::to_string(-3 * i);
     text += '\n';
   }
-  const Loaded loaded = read_pairs("big", from_text(text, 1 << 20));
-  ASSERT_TRUE(loaded.ok()) << loaded.error;
-  ASSERT_EQ(loaded.x.size(), static_cast<std::size_t>(kCount));
-  ASSERT_EQ(loaded.y.size(), static_cast<std::size_t>(kCount));
-  for (int i = 0; i < kCount; ++i) {
-    if (loaded.x[static_cast<std::size_t>(i)] != static_cast<f32>(i) ||
-        loaded.y[static_cast<std::size_t>(i)] != static_cast<f32>(-3 * i)) {
-      FAIL() << "point " << i << " is (" << loaded.x[static_cast<std::size_t>(i)] << ", "
-             << loaded.y[static_cast<std::size_t>(i)] << ")";
+  // Told a size that holds only half of them (4 bytes a point at least),
+  // the reader keeps the first half in one array and the rest in blocks;
+  // told the true size, the threads copy their slices into one array; told
+  // nothing, everything goes to blocks.
+  for (const std::size_t expected : Sizes{2 * kCount, text.size(), 0}) {
+    SCOPED_TRACE(expected);
+    const Loaded loaded = read_pairs("big", from_text(text, 1 << 20), {}, expected);
+    ASSERT_TRUE(loaded.ok()) << loaded.error;
+    ASSERT_EQ(loaded.x.size(), static_cast<std::size_t>(kCount));
+    ASSERT_EQ(loaded.y.size(), static_cast<std::size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) {
+      if (loaded.x[static_cast<std::size_t>(i)] != static_cast<f32>(i) ||
+          loaded.y[static_cast<std::size_t>(i)] != static_cast<f32>(-3 * i)) {
+        FAIL() << "point " << i << " is (" << loaded.x[static_cast<std::size_t>(i)] << ", "
+               << loaded.y[static_cast<std::size_t>(i)] << ")";
+      }
     }
   }
 }
@@ -259,8 +271,8 @@ TEST_F(LoadFile, ReadsAFileAndReportsWhatCannotBeRead) {
   std::ofstream(good) << "# t v\n0 0.5\n1 -0.5\n";
   const Loaded loaded = load_file(good);
   ASSERT_TRUE(loaded.ok()) << loaded.error;
-  EXPECT_EQ(loaded.x, (std::vector<f32>{0.0f, 1.0f}));
-  EXPECT_EQ(loaded.y, (std::vector<f32>{0.5f, -0.5f}));
+  EXPECT_EQ(loaded.x, (Values{0.0f, 1.0f}));
+  EXPECT_EQ(loaded.y, (Values{0.5f, -0.5f}));
 
   const std::string missing = (dir_ / "missing.txt").string();
   EXPECT_EQ(load_file(missing).error, missing + ": cannot open (No such file or directory)");

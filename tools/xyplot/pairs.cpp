@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -94,18 +96,41 @@ LineResult fault(const char* begin, const char* at, std::string_view reason) {
   return {LineKind::fault, 0, 0, static_cast<std::size_t>(at - begin) + 1, reason};
 }
 
-// Fixed blocks, so reading never moves what it has read: growing one vector
-// by doubling would hold the old and the new copy at once.
+// Where the values go while a file is read. When the size of the input is
+// known, one array is reserved for as many points as it can hold (a pair
+// line takes at least 4 bytes): only the pages that get written are ever
+// resident, and the array is handed over without a copy. Otherwise, or past
+// that reservation, the values go into fixed blocks, so reading never moves
+// what it has read: growing one vector by doubling would hold the old and
+// the new copy at once.
 class Column {
  public:
   static constexpr std::size_t kBlock = std::size_t{1} << 18;  // 1 MiB of floats
 
+  void reserve(std::size_t count) {
+    try {
+      first_.reserve(count);
+    } catch (const std::bad_alloc&) {
+      // Too large to reserve at once: the blocks take it all.
+    } catch (const std::length_error&) {
+    }
+  }
+
   void push(f32 v) {
+    if (blocks_.empty() && first_.size() < first_.capacity()) {
+      first_.push_back(v);
+      return;
+    }
     if (at_ == end_) grow();
     *at_++ = v;
   }
 
   void append(std::span<const f32> values) {
+    if (blocks_.empty()) {
+      const std::size_t n = std::min(values.size(), first_.capacity() - first_.size());
+      first_.insert(first_.end(), values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n));
+      values = values.subspan(n);
+    }
     while (!values.empty()) {
       if (at_ == end_) grow();
       const std::size_t n = std::min(values.size(), static_cast<std::size_t>(end_ - at_));
@@ -114,15 +139,28 @@ class Column {
     }
   }
 
+  // Room left in the reserved array, while nothing has gone to the blocks.
+  std::size_t room() const { return blocks_.empty() ? first_.capacity() - first_.size() : 0; }
+
+  // Lengthens the reserved array by `count` values left unwritten, for
+  // several threads to fill at once; count must not exceed room().
+  f32* extend(std::size_t count) {
+    const std::size_t at = first_.size();
+    first_.resize(at + count);  // within the capacity: nothing moves, nothing is written
+    return first_.data() + at;
+  }
+
   // The first `count` values as one array. Each block is released as soon
   // as it is copied, so the peak stays near one copy of the column.
-  std::vector<f32> take(std::size_t count) {
-    std::vector<f32> out;
-    out.reserve(count);
-    for (auto& block : blocks_) {
-      const std::size_t n = std::min(kBlock, count - out.size());
-      out.insert(out.end(), block.get(), block.get() + n);
-      block.reset();
+  Values take(std::size_t count) {
+    Values out = std::move(first_);
+    if (!blocks_.empty()) {
+      out.reserve(count);
+      for (auto& block : blocks_) {
+        const std::size_t n = std::min(kBlock, count - out.size());
+        out.insert(out.end(), block.get(), block.get() + n);
+        block.reset();
+      }
     }
     blocks_.clear();
     at_ = end_ = nullptr;
@@ -136,6 +174,7 @@ class Column {
     end_ = at_ + kBlock;
   }
 
+  Values first_;
   std::vector<std::unique_ptr<f32[]>> blocks_;
   f32* at_ = nullptr;
   f32* end_ = nullptr;
@@ -247,8 +286,14 @@ class Reader {
  public:
   Reader(std::string_view name, const Limits& limits) : name_(name), limits_(limits) {}
 
-  Loaded run(const ReadChunk& read) {
+  Loaded run(const ReadChunk& read, std::size_t expected_bytes) {
     try {
+      if (expected_bytes != 0) {
+        // "0 0" and its line end are the shortest pair line.
+        const std::size_t most = std::min(expected_bytes / 4 + 1, limits_.max_points);
+        xs_.reserve(most);
+        ys_.reserve(most);
+      }
       read_all(read);
       if (loaded_.ok() && count_ == 0) loaded_.error = unlocated(name_, "no data points");
       if (loaded_.ok()) {
@@ -320,30 +365,71 @@ class Reader {
       parts_[i].end = stop;
       at = stop;
     }
-    {
-      std::vector<std::jthread> workers;
-      workers.reserve(threads - 1);
-      for (std::size_t i = 1; i < threads; ++i) {
-        try {
-          workers.emplace_back(parse_part, std::ref(parts_[i]), limits_.max_line_bytes);
-        } catch (const std::system_error&) {
-          parse_part(parts_[i], limits_.max_line_bytes);  // no thread to be had: do it here
-        }
+    run_on_threads(threads,
+                   [this](std::size_t i) { parse_part(parts_[i], limits_.max_line_bytes); });
+    for (std::size_t i = 0; i < parts_.size();) {
+      // A run of slices taken whole: clean, and within the point limit.
+      std::size_t stop = i;
+      std::size_t points = 0;
+      std::size_t lines = 0;
+      for (; stop < parts_.size(); ++stop) {
+        const Part& part = parts_[stop];
+        if (!part.clean || limits_.max_points - count_ - points < part.x.size()) break;
+        points += part.x.size();
+        lines += part.lines;
       }
-      parse_part(parts_[0], limits_.max_line_bytes);
-    }  // the workers join here
-    for (Part& part : parts_) {
-      if (part.clean && limits_.max_points - count_ >= part.x.size()) {
-        xs_.append(part.x);
-        ys_.append(part.y);
-        count_ += part.x.size();
-        line_number_ += part.lines;
-      } else if (!take_lines_exactly(part.begin, part.end)) {
-        return false;
-      }
+      store(i, stop, points);
+      count_ += points;
+      line_number_ += lines;
+      if (stop == parts_.size()) break;
+      // The slice the fast path gave up on: line by line, to name the fault.
+      if (!take_lines_exactly(parts_[stop].begin, parts_[stop].end)) return false;
+      i = stop + 1;
     }
     return true;
   }
+
+  // Adds the points of slices [first, last), `points` in all, to the columns.
+  // Writing the reserved arrays is mostly first touches of fresh pages, so
+  // the slices are copied in on their threads, each to its own place.
+  void store(std::size_t first, std::size_t last, std::size_t points) {
+    if (xs_.room() >= points && ys_.room() >= points && last - first > 1) {
+      f32* const x = xs_.extend(points);
+      f32* const y = ys_.extend(points);
+      std::vector<std::size_t> offsets(last - first);
+      std::size_t at = 0;
+      for (std::size_t i = first; i < last; ++i) {
+        offsets[i - first] = at;
+        at += parts_[i].x.size();
+      }
+      run_on_threads(last - first, [&](std::size_t k) {
+        const Part& part = parts_[first + k];
+        std::copy(part.x.begin(), part.x.end(), x + offsets[k]);
+        std::copy(part.y.begin(), part.y.end(), y + offsets[k]);
+      });
+      return;
+    }
+    for (std::size_t i = first; i < last; ++i) {
+      xs_.append(parts_[i].x);
+      ys_.append(parts_[i].y);
+    }
+  }
+
+  // Runs work(0) ... work(n - 1), each on a thread of its own where one can
+  // be had, and returns when all are done.
+  template <typename Work>
+  static void run_on_threads(std::size_t n, const Work& work) {
+    std::vector<std::jthread> workers;
+    workers.reserve(n);
+    for (std::size_t i = 1; i < n; ++i) {
+      try {
+        workers.emplace_back([&work, i] { work(i); });
+      } catch (const std::system_error&) {
+        work(i);  // no thread to be had: do it here
+      }
+    }
+    work(0);
+  }  // the workers join here
 
   bool take_lines_exactly(const char* p, const char* end) {
     while (p != end) {
@@ -398,8 +484,9 @@ class Reader {
 
 }  // namespace
 
-Loaded read_pairs(std::string_view name, const ReadChunk& read, const Limits& limits) {
-  return Reader(name, limits).run(read);
+Loaded read_pairs(std::string_view name, const ReadChunk& read, const Limits& limits,
+                  std::size_t expected_bytes) {
+  return Reader(name, limits).run(read, expected_bytes);
 }
 
 Loaded load_file(const std::string& path, const Limits& limits) {
@@ -420,7 +507,15 @@ Loaded load_file(const std::string& path, const Limits& limits) {
     }
     return static_cast<std::ptrdiff_t>(got);
   };
-  Loaded loaded = read_pairs(path, read, limits);
+  // The size of a regular file bounds the number of points; a pipe or a
+  // device has none to offer.
+  std::error_code ignored;
+  const std::filesystem::path where(path);
+  const std::size_t expected =
+      std::filesystem::is_regular_file(where, ignored)
+          ? static_cast<std::size_t>(std::filesystem::file_size(where, ignored))
+          : 0;
+  Loaded loaded = read_pairs(path, read, limits, ignored ? 0 : expected);
   std::fclose(file);
   return loaded;
 }

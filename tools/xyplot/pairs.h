@@ -22,9 +22,12 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/types.h"
@@ -60,9 +63,32 @@ struct Limits {
   std::size_t min_part_bytes = std::size_t{1} << 16;
 };
 
+// An allocator that leaves new floats unwritten: a large array can then be
+// lengthened first and filled by several threads, each page touched once.
+template <typename T>
+struct Unwritten : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = Unwritten<U>;
+  };
+  Unwritten() = default;
+  template <typename U>
+  Unwritten(const Unwritten<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using Values = std::vector<f32, Unwritten<f32>>;
+
 struct Loaded {
-  std::vector<f32> x;
-  std::vector<f32> y;
+  Values x;
+  Values y;
   // Empty on success, else "NAME:LINE:COLUMN: reason" or "NAME: reason".
   std::string error;
 
@@ -74,8 +100,11 @@ struct Loaded {
 using ReadChunk = std::function<std::ptrdiff_t(std::span<char> buffer, std::string& why)>;
 
 // Reads a whole input through `read`; `name` is used in messages only.
-// A file without a single pair is a fault.
-Loaded read_pairs(std::string_view name, const ReadChunk& read, const Limits& limits = {});
+// A file without a single pair is a fault. `expected_bytes`, when not 0, is
+// the size the input is known to have; it only lets the points be stored
+// without a final copy, and an input of another size reads the same.
+Loaded read_pairs(std::string_view name, const ReadChunk& read, const Limits& limits = {},
+                  std::size_t expected_bytes = 0);
 
 // Opens `path` and reads it with read_pairs.
 Loaded load_file(const std::string& path, const Limits& limits = {});
