@@ -303,6 +303,7 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
             .graphics = settle_terminal(plan, hint, replies),
             .graphics_width_px = replies.graphics_width_px,
             .graphics_height_px = replies.graphics_height_px,
+            .before_write = [&host] { host.flush(); },
         };
         return std::make_unique<TerminalDisplay>(screen, host, options);
       }

@@ -123,6 +123,7 @@ void TermView::leave() {
 }
 
 void TermView::write(std::string_view bytes) {
+  if (options_.before_write) options_.before_write();
   while (!bytes.empty()) {
     const ssize_t n = ::write(options_.output_fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;

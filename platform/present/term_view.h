@@ -10,6 +10,8 @@
 // terminal, and leaves the alternate screen on a mode change and when it is
 // destroyed. term_restore does the same on signals.
 
+#include <functional>
+
 #include "platform/present/term_cells.h"
 #include "platform/present/term_detect.h"
 #include "platform/screen/screen.h"
@@ -23,6 +25,9 @@ struct TermViewOptions {
   // used where TIOCGWINSZ gives no pixel size.
   int graphics_width_px = 0;
   int graphics_height_px = 0;
+  // Runs before the view writes anything, so bytes the program has written
+  // but not yet sent (a buffering host) keep their place before ours.
+  std::function<void()> before_write{};
   // Tests fix the size instead of asking the descriptor.
   bool fixed_size = false;
   TermSize size{};

@@ -85,6 +85,21 @@ TEST_F(ViewOnPipe, EndingInGraphicsModeLeavesTheAlternateScreen) {
   EXPECT_EQ(written(), "\x1b[?1049l\x1b[?25h") << "destroyed while showing the picture";
 }
 
+// What the program wrote before the picture reaches the terminal before it.
+TEST_F(ViewOnPipe, TheHostsPendingBytesGoFirst) {
+  TermViewOptions o = options(TermGraphics::ascii, {.columns = 80, .rows = 25});
+  std::string pending = "prompt";
+  o.before_write = [&] {
+    (void)!::write(fds_[1], pending.data(), pending.size());
+    pending.clear();
+  };
+  TermView view(o);
+  auto frame = std::make_unique<Frame>();
+  frame->mode = video::kModeGraphics;
+  view.present(*frame, SyncReason::mode_entered);
+  EXPECT_EQ(written(), "prompt\x1b[?1049h\x1b[2J\x1b[H");
+}
+
 TEST(TermViewRedraw, SixelOnlyWhereItFits) {
   auto frame = std::make_unique<Frame>();
   frame->mode = video::kModeGraphics;
