@@ -269,7 +269,9 @@ TEST_F(WindowOnX, TheProgramShowsItsGraphAndEndsWhenTheWindowCloses) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(input[0], 0), ::dup2(output[1], 1), ::dup2(error[1], 2);
-    for (int fd : {input[0], input[1], output[0], output[1], error[0], error[1]}) ::close(fd);
+    // A test run without standard streams may have been given 0..2 here.
+    for (int fd : {input[0], input[1], output[0], output[1], error[0], error[1]})
+      if (fd > 2) ::close(fd);
     ::setenv("WABRIN_DISPLAY", "window", 1);
     ::setenv("WABRIN_SNAPSHOTS", shots.c_str(), 1);
     ::unsetenv("WABRIN_WINDOW");
