@@ -27,8 +27,10 @@ measure() {
   local log="$dir/time.log" start stop
   start=$(date +%s%N)
   # The snapshots, views and trace stay off: this times the program itself.
-  env -u WABRIN_SNAPSHOTS -u WABRIN_TRACE -u WABRIN_DISPLAY \
-    /usr/bin/time -v "$xyplot" "$@" <"$answers" >/dev/null 2>"$log" || {
+  (
+    unset WABRIN_SNAPSHOTS WABRIN_TRACE WABRIN_DISPLAY
+    exec /usr/bin/time -v "$xyplot" "$@" <"$answers" >/dev/null 2>"$log"
+  ) || {
     echo "xyplot_e2e: xyplot failed:" >&2
     cat "$log" >&2
     exit 1

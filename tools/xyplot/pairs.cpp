@@ -1,6 +1,7 @@
 #include "tools/xyplot/pairs.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -310,19 +311,23 @@ class Reader {
  private:
   void read_all(const ReadChunk& read) {
     const std::size_t chunk = std::max<std::size_t>(limits_.chunk_bytes, 1);
-    // Room for one unfinished line carried over plus one fresh chunk. Left
-    // uninitialised: a small file touches only the pages it fills.
+    // Two buffers, each with room for one unfinished line carried over plus
+    // one fresh chunk: the next chunk is read into one while the threads
+    // parse the other. Left uninitialised, so a small file touches only the
+    // pages it fills; the second is made only when a second chunk comes.
     const std::size_t size = limits_.max_line_bytes + 1 + chunk;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    std::array<std::unique_ptr<char[]>, 2> buffers;
+    buffers[0] = std::make_unique_for_overwrite<char[]>(size);
+    std::size_t current = 0;
     std::size_t held = 0;  // bytes of an unfinished line at the front
+    std::string why;
+    std::ptrdiff_t got = read(std::span(buffers[0].get(), chunk), why);
     for (;;) {
-      std::string why;
-      const std::ptrdiff_t got = read(std::span(buffer.get() + held, chunk), why);
       if (got < 0) {
         loaded_.error = unlocated(name_, "read error (" + why + ")");
         return;
       }
-      const char* const begin = buffer.get();
+      const char* const begin = buffers[current].get();
       const char* const end = begin + held + static_cast<std::size_t>(got);
       if (got == 0) {
         if (held != 0) take_line({begin, held});
@@ -330,25 +335,47 @@ class Reader {
       }
       const char* complete = end;  // just after the last LF in the buffer
       while (complete != begin && complete[-1] != '\n') --complete;
-      if (!take_lines(begin, complete)) return;
-      held = static_cast<std::size_t>(end - complete);
-      if (held > limits_.max_line_bytes) {
+      const auto tail = static_cast<std::size_t>(end - complete);
+      // An unfinished line longer than the limit is a fault, but only after
+      // the complete lines before it, which may hold an earlier one.
+      const bool too_long = tail > limits_.max_line_bytes;
+      const std::size_t other = 1 - current;
+      std::ptrdiff_t next = 0;
+      std::string next_why;
+      const auto read_next = [&] {
+        if (too_long) return;
+        if (!buffers[other]) buffers[other] = std::make_unique_for_overwrite<char[]>(size);
+        std::memcpy(buffers[other].get(), complete, tail);
+        next = read(std::span(buffers[other].get() + tail, chunk), next_why);
+      };
+      if (!take_lines(begin, complete, read_next)) return;
+      if (too_long) {
         ++line_number_;
         loaded_.error = located(name_, line_number_, 0, "line too long");
         return;
       }
-      std::memmove(buffer.get(), complete, held);
+      current = other;
+      held = tail;
+      got = next;
+      why = std::move(next_why);
     }
   }
 
-  // Complete lines [begin, end), in parallel when there are enough of them.
-  bool take_lines(const char* begin, const char* end) {
+  // Complete lines [begin, end), in parallel when there are enough of them;
+  // `meanwhile` runs on this thread while the others parse, or after the
+  // lines when they are read here.
+  template <typename Meanwhile>
+  bool take_lines(const char* begin, const char* end, const Meanwhile& meanwhile) {
     const auto bytes = static_cast<std::size_t>(end - begin);
     std::size_t threads =
         limits_.threads != 0 ? limits_.threads : std::thread::hardware_concurrency();
     threads = std::clamp<std::size_t>(
         std::min(threads, bytes / std::max<std::size_t>(limits_.min_part_bytes, 1)), 1, 64);
-    if (threads == 1) return take_lines_exactly(begin, end);
+    if (threads == 1) {
+      if (!take_lines_exactly(begin, end)) return false;
+      meanwhile();
+      return true;
+    }
 
     parts_.resize(threads);
     const char* at = begin;
@@ -365,8 +392,18 @@ class Reader {
       parts_[i].end = stop;
       at = stop;
     }
-    run_on_threads(threads,
-                   [this](std::size_t i) { parse_part(parts_[i], limits_.max_line_bytes); });
+    {
+      std::vector<std::jthread> workers;
+      workers.reserve(threads);
+      for (std::size_t i = 0; i < threads; ++i) {
+        try {
+          workers.emplace_back(parse_part, std::ref(parts_[i]), limits_.max_line_bytes);
+        } catch (const std::system_error&) {
+          parse_part(parts_[i], limits_.max_line_bytes);  // no thread to be had: do it here
+        }
+      }
+      meanwhile();
+    }  // the workers join here
     for (std::size_t i = 0; i < parts_.size();) {
       // A run of slices taken whole: clean, and within the point limit.
       std::size_t stop = i;
