@@ -257,7 +257,7 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
         // Without a desktop SDL would go on to the console's own display
         // devices; a window is only ever opened on a desktop, unless the
         // user picks SDL's driver himself.
-        if (!facts.desktop && !env.get("SDL_VIDEODRIVER")) {
+        if (facts.window_built_in && !facts.desktop && !env.get("SDL_VIDEODRIVER")) {
           if (setting->named) {
             error =
                 "WABRIN_DISPLAY=window: no desktop to open it on (DISPLAY and "
