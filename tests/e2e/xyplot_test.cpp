@@ -209,6 +209,20 @@ TEST_F(XyplotTest, ArgumentsOtherThanFilesAreRefused) {
   EXPECT_EQ(xyplot({"--", dashed.string()}, kAnswers).status, 0);
 }
 
+TEST_F(XyplotTest, StandardInputNamedAsAFileIsRefused) {
+  // Through a pipe, /dev/stdin is the dialogue's own input.
+  const std::string command = "printf '0 0\\n1 1\\n' | " + std::string(WABRIN_BIN_DIR) +
+                              "/xyplot /dev/stdin >" + (dir_ / "out").string() + " 2>" +
+                              (dir_ / "err").string();
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_EQ(slurp(dir_ / "out"), "");
+  EXPECT_TRUE(slurp(dir_ / "err")
+                  .starts_with("xyplot: /dev/stdin is standard input, which the dialogue reads; "
+                               "give the data as a file\n"));
+}
+
 TEST_F(XyplotTest, TheReadmeExampleGivesTheCommittedSnapshot) {
   const fs::path source = WABRIN_SOURCE_DIR;
   const fs::path snapshots = dir_ / "snapshots";

@@ -3,6 +3,9 @@
 // checked before the dialogue starts, so a bad file costs the user no
 // answers; standard input stays the dialogue's.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -25,6 +28,16 @@ int usage_error(std::string_view message) {
   std::fprintf(stderr, "xyplot: %.*s\nusage: xyplot FILE [FILE ...]  (xyplot --help for more)\n",
                static_cast<int>(message.size()), message.data());
   return kUsageStatus;
+}
+
+// A pipe or terminal named as a file that is also standard input (such as
+// /dev/stdin) would take the dialogue's answers as data, or the data as
+// answers. A regular file is safe: opened by name it has an offset of its own.
+bool takes_the_dialogue(const std::string& path) {
+  struct stat named {};
+  struct stat input {};
+  if (::stat(path.c_str(), &named) != 0 || ::fstat(STDIN_FILENO, &input) != 0) return false;
+  return !S_ISREG(named.st_mode) && named.st_dev == input.st_dev && named.st_ino == input.st_ino;
 }
 
 int plot(const std::vector<xyplot::Loaded>& sets, console::Host& host, video::Bios& bios) {
@@ -93,6 +106,10 @@ int main(int argc, char** argv) {
   std::vector<xyplot::Loaded> sets;
   sets.reserve(paths.size());
   for (const std::string& path : paths) {
+    if (takes_the_dialogue(path)) {
+      return usage_error(path +
+                         " is standard input, which the dialogue reads; give the data as a file");
+    }
     sets.push_back(xyplot::load_file(path));
     if (!sets.back().ok()) {
       std::fprintf(stderr, "xyplot: %s\n", sets.back().error.c_str());
