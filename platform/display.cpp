@@ -19,7 +19,17 @@ ViewHost::ViewHost(console::Host& host, std::function<void()> before_error, Outp
     : host_(host), before_error_(std::move(before_error)), answers_(answers) {}
 
 console::ReadStatus ViewHost::read_line(std::string& line, std::size_t max) {
-  const console::ReadStatus status = host_.read_line(line, max);
+  console::ReadStatus status = host_.read_line(line, max);
+  while (late_reply_ && status == console::ReadStatus::ok &&
+         line.find('\x1b') != std::string::npos) {
+    present::Replies replies;
+    present::scan_replies(replies, line);
+    if (replies.device_attributes) late_reply_ = false;
+    line = replies.typed + replies.pending;
+    // A line that held nothing but the reply was never typed: read on.
+    if (!line.empty()) break;
+    status = host_.read_line(line, max);
+  }
   // DOS echoes what is typed at the console onto the screen; the terminal
   // already showed it, the emulated monitor shows it too.
   if (answers_ != nullptr && status == console::ReadStatus::ok) answers_->put(line);
@@ -141,6 +151,7 @@ class TerminalDisplay final : public Display {
     present::term_restore::restore();
   }
   console::Host& console_host(PosixHost&) override { return console_; }
+  void expect_late_reply() { console_.expect_late_reply(); }
 
  private:
   Screen& screen_;
@@ -305,7 +316,9 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
             .graphics_height_px = replies.graphics_height_px,
             .before_write = [&host] { host.flush(); },
         };
-        return std::make_unique<TerminalDisplay>(screen, host, options);
+        auto shown = std::make_unique<TerminalDisplay>(screen, host, options);
+        if (plan.ask && !replies.device_attributes) shown->expect_late_reply();
+        return shown;
       }
     }
   }

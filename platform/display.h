@@ -85,7 +85,8 @@ present::TermGraphics settle_terminal(const TermPlan& plan, present::Hint hint,
 // The host the program talks to while a view is up: everything goes to
 // `host`, with the two things a view must see on the way. `before_error`
 // runs before each write to standard error; `answers`, when set, receives
-// every line read.
+// every line read (after any late reply to the start-up question is taken
+// out).
 class ViewHost final : public console::Host {
  public:
   ViewHost(console::Host& host, std::function<void()> before_error, OutputSink* answers);
@@ -97,10 +98,15 @@ class ViewHost final : public console::Host {
   int run_command(const std::string& program, std::span<const std::string> args) override;
   std::optional<std::string> environment(std::string_view name) const override;
 
+  // The start-up question went unanswered in time: a reply that comes
+  // later is taken out of the lines read, so it is never read as an answer.
+  void expect_late_reply() { late_reply_ = true; }
+
  private:
   console::Host& host_;
   std::function<void()> before_error_;
   OutputSink* answers_;
+  bool late_reply_ = false;
 };
 
 }  // namespace display_detail

@@ -68,6 +68,17 @@ TEST(TerminalView, AsksOnceBeforeThePromptAndKeepsWhatWasTypedMeanwhile) {
       << "asked only once";
 }
 
+// A terminal slower than the wait: its reply comes after the prompt, in
+// front of the user's answer, and must not spoil it.
+TEST(TerminalView, ReplyAfterTheWaitIsNotReadAsAnAnswer) {
+  PtyChild child(kProgram, settings({}), kUnset);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.wait_for("AMPLITUDE OF SINE WAVE")) << "asked, waited, went on";
+  child.send("\x1b[?63;1;2;4c1\n");
+  ASSERT_TRUE(child.wait_for("Do you wish to set your own scales?")) << child.output();
+  EXPECT_EQ(child.output().find("run-time error"), std::string::npos);
+}
+
 TEST(TerminalView, SixelPictureIsTheSnapshotWithRowsDoubled) {
   if (std::system("command -v sixel2png >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sixel2png";
   const fs::path dir = scratch("sixel");

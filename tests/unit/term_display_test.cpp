@@ -171,6 +171,39 @@ TEST(TermDisplay, TerminalPlanAndItsSettlement) {
   }
 }
 
+// A terminal slower than the start-up wait answers into the first answer
+// line: the reply must not become part of the amplitude.
+TEST(TermDisplay, LateReplyIsTakenOutOfTheAnswers) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> input;
+    std::vector<std::string> want;
+  };
+  const Row rows[] = {
+      {.what = "geometry and attributes before the typing",
+       .input = {"\x1b[?2;0;640;480S\x1b[?63;1;2;4c1\r\n", "\x1b[?1;2c3\r\n"},
+       // Only one reply is expected: afterwards the bytes are the user's.
+       .want = {"1\r\n", "\x1b[?1;2c3\r\n"}},
+      {.what = "an arrow key while waiting stays, the reply goes",
+       .input = {"\x1b[A2\r\n", "\x1b[?62;4c\r\n"},
+       .want = {"\x1b[A2\r\n", "\r\n"}},
+      {.what = "a reply and then the end of input", .input = {"\x1b[?62;4c"}, .want = {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    test_support::ScriptedHost host({}, {.input = true, .output = true});
+    for (const std::string& bytes : r.input) host.feed(bytes);
+    ViewHost view(host, nullptr, nullptr);
+    view.expect_late_reply();
+    std::string line;
+    for (const std::string& want : r.want) {
+      ASSERT_EQ(view.read_line(line, 132), console::ReadStatus::ok);
+      EXPECT_EQ(line, want);
+    }
+    EXPECT_EQ(view.read_line(line, 132), console::ReadStatus::end_of_input);
+  }
+}
+
 }  // namespace
 }  // namespace platform::display_detail
 
