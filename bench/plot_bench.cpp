@@ -9,7 +9,7 @@
 //             and DRLINE's dot sequences, one batch per line
 //   dots      overxy less lines: the dots set in the picture
 //   map       the package's mapping and clamp alone, without DRLINE
-// and dots/point, the dots per point of the OVERXY curve.
+// and dots/plotxy and dots/overxy, the dots per point each entry draws.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -102,9 +102,12 @@ void BM_Plot(benchmark::State& state, bench::Curve curve) {
   const std::vector<std::string> typed_scales = own_scales(on_screen.vorne.state());
   dropped.host.set_lines(kAutomatic);
   dropped.vorne.PLOTXY(first.x, first.y, N);
+  const std::int64_t frame_and_curve = dropping.dots;
   dropping.dots = 0;
   dropped.vorne.OVERXY(second.x, second.y, N);
   const double dots_per_point = static_cast<double>(dropping.dots) / static_cast<double>(n);
+  // The frame and ticks are a few thousand dots; at 10^3 points they show.
+  const double plot_dots_per_point = static_cast<double>(frame_and_curve) / static_cast<double>(n);
 
   bench::PerPoint per_point(state, static_cast<double>(n));
   double automatic = 0;
@@ -136,7 +139,8 @@ void BM_Plot(benchmark::State& state, bench::Curve curve) {
   state.counters["ns/dots"] = overlay - lines;
   state.counters.erase("ns/own_scales");
   per_point.finish();
-  state.counters["dots/point"] = dots_per_point;
+  state.counters["dots/overxy"] = dots_per_point;
+  state.counters["dots/plotxy"] = plot_dots_per_point;
 }
 
 // The mapping of the package alone: the same inline functions the curve

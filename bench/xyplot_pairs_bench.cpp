@@ -1,5 +1,6 @@
 // The pair reader of xyplot: values per second from text already in memory,
-// so the figure is the parsing alone, without the disk.
+// so the figure is the parsing alone, without the disk. The reader runs on
+// several threads, so the rates are of wall time.
 
 #include <benchmark/benchmark.h>
 
@@ -43,10 +44,11 @@ void BM_ReadPairs(benchmark::State& state, bench::Curve curve) {
       if (!loaded.ok()) state.SkipWithError(loaded.error.c_str());
     });
   }
+  // Two values a point, from the mean wall time per point (the rate
+  // counters of the library divide by the main thread's CPU time).
+  const double mean_ns = state.counters["ns/point"].value / static_cast<double>(state.iterations());
   per_point.finish();
-  const auto values = static_cast<double>(2 * state.range(0));
-  state.counters["values/s"] =
-      benchmark::Counter(values, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["values/s"] = 2e9 / mean_ns;
   state.counters["bytes/point"] =
       static_cast<double>(text.size()) / static_cast<double>(state.range(0));
 }
