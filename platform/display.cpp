@@ -184,8 +184,8 @@ class WindowDisplay final : public Display {
   console::Host& console_host(PosixHost&) override { return console_; }
 
  private:
-  // The user closed the monitor: the program ends here, cleanly, as an
-  // interrupt from the keyboard would end it but without the alarm.
+  // The user closed the monitor, which ends the program by choice (status
+  // 0). Snapshots and the trace were written out at the read that waits.
   [[noreturn]] void closed() {
     host_.flush();
     screen_.remove_presenter(window_.get());
