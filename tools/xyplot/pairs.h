@@ -10,12 +10,14 @@
 // zero of its sign, as rounding makes it; a value too large for it, an
 // infinity or a NaN is refused.
 //
-// The reader streams: it holds one chunk, one partial line and the points
-// of one chunk besides the points, which grow in fixed blocks that are never
-// moved, so a file of tens of millions of lines needs little more than its
-// two arrays. The lines of a chunk are parsed in slices on several threads;
-// a slice with a fault is read again line by line, so the fault reported is
-// always the first one in the file.
+// The reader streams: besides the points it holds two chunks (the next is
+// read while the current one is parsed) and the points of one chunk. The
+// points go into arrays reserved from the input's size when it is known,
+// else into fixed blocks that are never moved, so a file of tens of
+// millions of lines needs little more than its two arrays. The lines of a
+// chunk are parsed in slices on several threads; a slice with a fault is
+// read again line by line, so the fault reported is always the first one
+// in the file.
 // Nothing here writes to the console; a fault is returned as one message
 // that names the file, the line and the column.
 
