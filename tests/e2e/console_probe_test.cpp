@@ -3,6 +3,7 @@
 // on a real pseudo-terminal, where input and output share the console state.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -215,7 +216,12 @@ TEST(ConsoleTerminal, ValueReadThroughTheTerminal) {
 class PauseCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) / "console_pause";
+    // One folder per test and process: ctest runs these tests in parallel,
+    // and a shared record file let one test see another's command run.
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("console_pause_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     stub_ = (dir_ / "comspec").string();
     record_ = (dir_ / "args.txt").string();
@@ -223,6 +229,10 @@ class PauseCommand : public ::testing::Test {
     std::ofstream(stub_) << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \""
                          << record_ << "\"\n";
     std::filesystem::permissions(stub_, std::filesystem::perms::owner_all);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
   std::string recorded() const { return read_file(record_); }
 
