@@ -624,6 +624,10 @@ Launched run_launch(std::vector<std::string> args, const platform::Program& body
   argv.push_back(name.data());
   for (std::string& a : args) argv.push_back(a.data());
   bool ran = false;
+  // Unless a test names a view, show none: on a desktop the automatic choice
+  // would open a window in the middle of the test run.
+  const char* display = std::getenv("WABRIN_DISPLAY");
+  ScopedEnv no_view{{"WABRIN_DISPLAY", display != nullptr ? display : "none"}};
   const platform::Program program = [&](console::Host& host, video::Bios& bios) {
     ran = true;
     return body ? body(host, bios) : 0;
