@@ -25,6 +25,18 @@ struct Dot {
   u16 y;
 };
 
+// A picture DRLINE may set its dots in directly, as a PC program writes
+// video memory, when the display needs to see no single request (nothing
+// traces them and the mode has a pixel plane). One byte per pixel, 640 x
+// 200, row by row; a dot sets its byte to 1; `changes` goes up by one per line, as it
+// would for the line's batch.
+struct DotPlane {
+  u8* pixels = nullptr;
+  common::u64* changes = nullptr;
+};
+
+inline constexpr i32 kPlaneWidth = 640;
+
 struct Cursor {
   u8 row;
   u8 column;
@@ -46,6 +58,18 @@ class Bios {
   virtual void write_char(u8 code, u8 attribute) = 0;
   // INT 21h function 02h: one byte to standard output.
   virtual void dos_output(u8 code) = 0;
+
+  // Not virtual, so a line asks once and pays nothing per dot. Empty unless
+  // the display offers a plane; a line then skips write_dots entirely.
+  const DotPlane& dot_plane() const { return plane_; }
+
+ protected:
+  // The display keeps this current: offered only while the dots of a
+  // batch would mean nothing but pixels set to 1.
+  void offer_plane(DotPlane plane) { plane_ = plane; }
+
+ private:
+  DotPlane plane_{};
 };
 
 }  // namespace video

@@ -26,30 +26,19 @@ i32 clamp_coordinate(i32 value, i32 last) {
 
 u16 as_u16(i32 v) { return static_cast<u16>(v); }
 
-}  // namespace
-
-void Video::SETGRF() { bios_.set_mode(kModeGraphics); }
-
-void Video::SETTXT() { bios_.set_mode(kModeText); }
-
-void Video::DRLINE(const i32& X1, const i32& Y1, const i32& X2, const i32& Y2) {
-  i32 x1 = clamp_coordinate(X1, kLastColumnPx);
-  i32 y1 = clamp_coordinate(Y1, kLastRowPx);
-  i32 x2 = clamp_coordinate(X2, kLastColumnPx);
-  i32 y2 = clamp_coordinate(Y2, kLastRowPx);
-
-  // Every coordinate is now 0..639, so the products and the accumulator stay
-  // below 1000 * 640 and no step can overflow.
-  std::array<Dot, kMaxDots> dots;
-  std::size_t n = 0;
+// The dots of a line between clamped end points, in drawing order, each
+// handed to `put`. Every coordinate is 0..639, so the products and the
+// accumulator stay below 1000 * 640 and no step can overflow.
+template <typename Put>
+inline void walk_line(i32 x1, i32 y1, i32 x2, i32 y2, Put put) {
   const i32 dy = y2 - y1;
   const i32 dx = x2 - x1;
   if (dy == 0) {
     const auto [lo, hi] = std::minmax(x1, x2);
-    for (i32 x = lo; x <= hi; ++x) dots[n++] = Dot{as_u16(x), as_u16(y1)};
+    for (i32 x = lo; x <= hi; ++x) put(x, y1);
   } else if (dx == 0) {
     const auto [lo, hi] = std::minmax(y1, y2);
-    for (i32 y = lo; y <= hi; ++y) dots[n++] = Dot{as_u16(x1), as_u16(y)};
+    for (i32 y = lo; y <= hi; ++y) put(x1, y);
   } else if ((dy < 0 ? -dy : dy) <= (dx < 0 ? -dx : dx)) {
     if (x1 >= x2) {
       std::swap(x1, x2);
@@ -59,7 +48,7 @@ void Video::DRLINE(const i32& X1, const i32& Y1, const i32& X2, const i32& Y2) {
     const i32 slope = (kScale * dy) / dx;
     i32 acc = kScale * y1;
     for (i32 x = x1; x <= x2; ++x) {
-      dots[n++] = Dot{as_u16(x), as_u16(acc / kScale)};
+      put(x, acc / kScale);
       acc += slope;
     }
   } else {
@@ -70,10 +59,37 @@ void Video::DRLINE(const i32& X1, const i32& Y1, const i32& X2, const i32& Y2) {
     const i32 slope = (kScale * dx) / dy;
     i32 acc = kScale * x1;
     for (i32 y = y1; y <= y2; ++y) {
-      dots[n++] = Dot{as_u16(acc / kScale), as_u16(y)};
+      put(acc / kScale, y);
       acc += slope;
     }
   }
+}
+
+}  // namespace
+
+void Video::SETGRF() { bios_.set_mode(kModeGraphics); }
+
+void Video::SETTXT() { bios_.set_mode(kModeText); }
+
+void Video::DRLINE(const i32& X1, const i32& Y1, const i32& X2, const i32& Y2) {
+  const i32 x1 = clamp_coordinate(X1, kLastColumnPx);
+  const i32 y1 = clamp_coordinate(Y1, kLastRowPx);
+  const i32 x2 = clamp_coordinate(X2, kLastColumnPx);
+  const i32 y2 = clamp_coordinate(Y2, kLastRowPx);
+
+  // Every dot lies inside 640 x 200 after the clamp, so the plane needs no
+  // check of its own.
+  if (const DotPlane plane = bios_.dot_plane(); plane.pixels != nullptr) {
+    u8* const pixels = plane.pixels;
+    walk_line(x1, y1, x2, y2, [pixels](i32 x, i32 y) {
+      pixels[static_cast<std::size_t>(y) * kPlaneWidth + static_cast<std::size_t>(x)] = 1;
+    });
+    ++*plane.changes;
+    return;
+  }
+  std::array<Dot, kMaxDots> dots;
+  std::size_t n = 0;
+  walk_line(x1, y1, x2, y2, [&dots, &n](i32 x, i32 y) { dots[n++] = Dot{as_u16(x), as_u16(y)}; });
   bios_.write_dots(std::span<const Dot>(dots.data(), n));
 }
 

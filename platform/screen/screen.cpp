@@ -10,6 +10,8 @@ namespace {
 
 constexpr u8 kLastColumn = kColumns - 1;
 constexpr u8 kLastRow = kRows - 1;
+static_assert(kWidthPx == video::kPlaneWidth && kHeightPx == 200,
+              "the picture is the plane lines write into");
 constexpr std::size_t kTextRowPx = static_cast<std::size_t>(kCellPx) * kWidthPx;
 
 }  // namespace
@@ -30,12 +32,20 @@ void Screen::set_mode(u8 mode) {
   if (trace_ != nullptr) trace_->mode(mode);
   sync(SyncReason::mode_change);
   frame_.mode = mode;
+  update_plane();
   frame_.pixels.fill(0);
   frame_.cells.fill(0);
   frame_.cursor_row = 0;
   frame_.cursor_column = 0;
   ++frame_.serial;
   sync(SyncReason::mode_entered);
+}
+
+void Screen::update_plane() {
+  if (frame_.graphics() && trace_ == nullptr)
+    offer_plane(video::DotPlane{.pixels = frame_.pixels.data(), .changes = &frame_.serial});
+  else
+    offer_plane(video::DotPlane{});
 }
 
 void Screen::write_dot(u16 x, u16 y, u8 colour) {

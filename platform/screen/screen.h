@@ -123,7 +123,10 @@ class Screen final : public video::Bios {
   OutputSink& teletype() { return teletype_; }
 
   // Not owned; nullptr turns the trace off.
-  void set_trace(Trace* trace) { trace_ = trace; }
+  void set_trace(Trace* trace) {
+    trace_ = trace;
+    update_plane();
+  }
 
  private:
   class Teletype final : public OutputSink {
@@ -135,6 +138,9 @@ class Screen final : public video::Bios {
     Screen& screen_;
   };
 
+  // Lines may set their dots straight into the picture only in graphics
+  // mode with no trace: the trace must see every dot as a request, in order.
+  void update_plane();
   void draw_char(u8 code, bool exclusive_or);
   void teletype_byte(u8 code);
   void line_feed();

@@ -1,0 +1,76 @@
+// Lines set straight into the picture must give exactly what their batches
+// give: the same pixels and the same change count, line after line. The
+// batch path is forced by a trace, which must see every dot.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "platform/present/trace.h"
+#include "platform/screen/screen.h"
+#include "video/video.h"
+
+namespace {
+
+using platform::Screen;
+using video::i32;
+
+bool offers_plane(const Screen& screen) { return screen.dot_plane().pixels != nullptr; }
+
+TEST(DotPlane, OfferedOnlyInGraphicsModeWithoutATrace) {
+  Screen screen;
+  platform::Trace trace;
+  std::string error;
+  ASSERT_TRUE(trace.open("/dev/null", error)) << error;
+
+  EXPECT_FALSE(offers_plane(screen)) << "no mode set yet: no pixel plane";
+  screen.set_mode(video::kModeGraphics);
+  EXPECT_TRUE(offers_plane(screen));
+  screen.set_trace(&trace);
+  EXPECT_FALSE(offers_plane(screen)) << "the trace must see every dot";
+  screen.set_trace(nullptr);
+  EXPECT_TRUE(offers_plane(screen));
+  screen.set_mode(video::kModeText);
+  EXPECT_FALSE(offers_plane(screen)) << "text mode drops dots";
+  screen.set_trace(&trace);
+  screen.set_mode(video::kModeGraphics);
+  EXPECT_FALSE(offers_plane(screen)) << "a mode set keeps the trace's claim";
+}
+
+TEST(DotPlane, LinesDrawnDirectlyMatchTheirBatches) {
+  Screen direct;
+  Screen batched;
+  platform::Trace trace;
+  std::string error;
+  ASSERT_TRUE(trace.open("/dev/null", error)) << error;
+  batched.set_trace(&trace);
+  direct.set_mode(video::kModeGraphics);
+  batched.set_mode(video::kModeGraphics);
+  ASSERT_TRUE(offers_plane(direct));
+  ASSERT_FALSE(offers_plane(batched));
+
+  video::Video on_plane(direct);
+  video::Video by_batch(batched);
+  // End points well past every edge and below zero too: the clamp must keep
+  // the plane's writes inside the picture.
+  std::mt19937 random(7);
+  std::uniform_int_distribution<i32> coordinate(-700, 1400);
+  std::uniform_int_distribution<i32> near(-3, 3);
+  for (int i = 0; i < 20000; ++i) {
+    SCOPED_TRACE(i);
+    const i32 x1 = coordinate(random);
+    const i32 y1 = coordinate(random) / 3;
+    // Every other line short, like the segments of a dense curve.
+    const i32 x2 = i % 2 == 0 ? x1 + near(random) : coordinate(random);
+    const i32 y2 = i % 2 == 0 ? y1 + near(random) : coordinate(random) / 3;
+    on_plane.DRLINE(x1, y1, x2, y2);
+    by_batch.DRLINE(x1, y1, x2, y2);
+    ASSERT_EQ(direct.frame().serial, batched.frame().serial);
+    if (i % 997 == 0) {
+      ASSERT_EQ(direct.frame().pixels, batched.frame().pixels);
+    }
+  }
+  EXPECT_EQ(direct.frame().pixels, batched.frame().pixels);
+}
+
+}  // namespace
