@@ -1,11 +1,14 @@
-#include "platform/present/sdl/window.h"
-
+// The window module: everything that touches SDL. Loaded by the programs
+// only when they open a window (see window_module.h).
 #include <SDL.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <memory>
+
+#include "platform/present/sdl/window_module.h"
 
 namespace platform::present {
 namespace {
@@ -17,19 +20,21 @@ constexpr common::u32 kBlack = 0xFF000000u;
 constexpr int kPollMs = 30;
 constexpr common::u64 kRefreshMs = 250;
 
-}  // namespace
-
-struct Window::Impl {
+struct SdlWindow final : WindowBackend {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   WindowShape shape = WindowShape::doubled;
-  bool closed = false;
+  bool closed_ = false;
   bool stale = true;  // the window needs drawing
   common::u64 last_render_ms = 0;
   std::array<common::u32, kWidthPx * kHeightPx> rgba{};
 
-  ~Impl() {
+  SdlWindow() = default;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  ~SdlWindow() override {
     if (texture != nullptr) SDL_DestroyTexture(texture);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
@@ -66,9 +71,9 @@ struct Window::Impl {
 
   void handle(const SDL_Event& e) {
     switch (e.type) {
-      case SDL_QUIT: closed = true; break;
+      case SDL_QUIT: closed_ = true; break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
         // Uncovered, resized or shown again: the picture is drawn anew.
         stale = true;
         break;
@@ -83,14 +88,34 @@ struct Window::Impl {
     }
   }
 
-  void pump() {
+  void present(const Frame& frame, SyncReason reason) override {
+    if (closed_) return;
+    upload(frame, reason == SyncReason::before_read);
+    pump();
+  }
+
+  Window::Wait wait_readable(int fd) override {
+    while (true) {
+      pump();
+      if (closed_) return Window::Wait::closed;
+      pollfd ready{fd, POLLIN, 0};
+      const int n = ::poll(&ready, 1, kPollMs);
+      // Readable, ended or broken: the read that follows tells which.
+      if (n > 0) return Window::Wait::readable;
+      if (n < 0 && errno != EINTR) return Window::Wait::readable;
+    }
+  }
+
+  bool closed() const override { return closed_; }
+
+  void pump() override {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) handle(e);
     // When something changed, and now and then besides: a window system
     // may drop a picture drawn just before the window was mapped without
     // telling, and a slow refresh costs next to nothing.
     const common::u64 now = SDL_GetTicks64();
-    if (!closed && (stale || now - last_render_ms >= kRefreshMs)) {
+    if (!closed_ && (stale || now - last_render_ms >= kRefreshMs)) {
       render();
       stale = false;
       last_render_ms = now;
@@ -98,9 +123,7 @@ struct Window::Impl {
   }
 };
 
-bool Window::built_in() { return true; }
-
-std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& error) {
+WindowBackend* open_window(const WindowOptions& options, std::string& error) {
   // The program's own handlers restore the terminal on SIGINT and friends;
   // SDL must not replace them with its quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -109,7 +132,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     error = std::string("no window can be opened: ") + SDL_GetError();
     return nullptr;
   }
-  auto impl = std::make_unique<Impl>();
+  auto impl = std::make_unique<SdlWindow>();
   impl->shape = options.shape;
 
   // Start at twice the minimum where the desktop has room for it.
@@ -143,44 +166,15 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
   }
   impl->upload(Frame{}, false);
   impl->pump();
-  return std::unique_ptr<Window>(new Window(std::move(impl)));
+  return impl.release();
 }
 
-Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Window::~Window() = default;
-
-void Window::present(const Frame& frame, SyncReason reason) {
-  if (impl_->closed) return;
-  impl_->upload(frame, reason == SyncReason::before_read);
-  impl_->pump();
-}
-
-Window::Wait Window::wait_readable(int fd) {
-  while (true) {
-    impl_->pump();
-    if (impl_->closed) return Wait::closed;
-    pollfd ready{fd, POLLIN, 0};
-    const int n = ::poll(&ready, 1, kPollMs);
-    // Readable, ended or broken: the read that follows tells which.
-    if (n > 0) return Wait::readable;
-    if (n < 0 && errno != EINTR) return Wait::readable;
-  }
-}
-
-void Window::pump() { impl_->pump(); }
-
-bool Window::closed() const { return impl_->closed; }
+}  // namespace
 
 }  // namespace platform::present
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define WABRIN_WINDOW_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(WABRIN_WINDOW_ASAN)
-// libdbus, which SDL opens for the desktop session, keeps a buffer that
-// only dbus_shutdown() frees, and shutting the bus down under other users
-// is unsafe: that one is not ours to fix.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-#endif
+// The one symbol the module shows; everything else stays inside it.
+extern "C" WABRIN_WINDOW_EXPORT platform::present::WindowBackend* wabrin_window_open_v1(
+    const platform::present::WindowOptions& options, std::string& error) {
+  return platform::present::open_window(options, error);
+}

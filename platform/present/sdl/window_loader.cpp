@@ -1,0 +1,104 @@
+// The programs' side of the window: finds the window module next to the
+// running program and loads it the first time a window is opened. Until
+// then no SDL library is mapped, so a program that never shows a window
+// starts as fast as one built without it.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/present/sdl/window.h"
+#include "platform/present/sdl/window_module.h"
+
+namespace platform::present {
+namespace {
+
+// The module's path, from the running program's own file: the build tree
+// and an installed tree keep both in one folder. Empty when the program's
+// file cannot be told.
+std::string module_path() {
+  std::array<char, 4096> exe{};
+  const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= exe.size()) return {};
+  std::string path(exe.data(), static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  path.resize(slash + 1);
+  return path + kWindowModuleFile;
+}
+
+// Loaded once and kept for the life of the process: SDL keeps threads and
+// handlers of its own that must not lose their code under them.
+OpenWindowBackend load(std::string& error) {
+  static OpenWindowBackend entry = nullptr;
+  static std::string failure;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    const std::string path = module_path();
+    if (path.empty()) {
+      failure = "the window module cannot be found: the program's own file is unknown";
+    } else if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); module == nullptr) {
+      const char* why = ::dlerror();
+      failure = "the window module cannot be loaded: " + std::string(why != nullptr ? why : path);
+    } else if (void* symbol = ::dlsym(module, kWindowModuleEntry); symbol == nullptr) {
+      failure =
+          "the window module " + path + " is not this program's (no " + kWindowModuleEntry + ")";
+    } else {
+      entry = reinterpret_cast<OpenWindowBackend>(symbol);
+    }
+  }
+  if (entry == nullptr) error = failure;
+  return entry;
+}
+
+}  // namespace
+
+struct Window::Impl {
+  std::unique_ptr<WindowBackend> backend;
+};
+
+// The build has the window when its module lies beside the program; looking
+// costs one system call and loads nothing.
+bool Window::built_in() {
+  const std::string path = module_path();
+  return !path.empty() && ::access(path.c_str(), R_OK) == 0;
+}
+
+std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& error) {
+  const OpenWindowBackend open_backend = load(error);
+  if (open_backend == nullptr) return nullptr;
+  std::unique_ptr<WindowBackend> backend(open_backend(options, error));
+  if (!backend) return nullptr;
+  return std::unique_ptr<Window>(new Window(std::make_unique<Impl>(Impl{std::move(backend)})));
+}
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Window::~Window() = default;
+
+void Window::present(const Frame& frame, SyncReason reason) {
+  impl_->backend->present(frame, reason);
+}
+
+Window::Wait Window::wait_readable(int fd) { return impl_->backend->wait_readable(fd); }
+
+void Window::pump() { impl_->backend->pump(); }
+
+bool Window::closed() const { return impl_->backend->closed(); }
+
+}  // namespace platform::present
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WABRIN_WINDOW_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(WABRIN_WINDOW_ASAN)
+// libdbus, which SDL opens for the desktop session, keeps a buffer that
+// only dbus_shutdown() frees, and shutting the bus down under other users
+// is unsafe: that one is not ours to fix. The leak checker reads this from
+// the program, not from the module.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
