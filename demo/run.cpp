@@ -1,5 +1,7 @@
 #include "demo/run.h"
 
+#include "demo/package.h"
+
 #include <array>
 #include <bit>
 #include <cmath>
@@ -63,16 +65,9 @@ struct Tables {
 }  // namespace
 
 int run(const Profile& profile, console::Host& host, video::Bios& bios) {
-  console::Console console(profile.console, host);
-  video::Video video(bios);
-  kavrin::Kavrin kavrin(profile.number, video);
-  vorne::Vorne plot(profile.plot, console, video, kavrin);
+  Package package(profile, host, bios);
   Tables tables;
-  try {
-    cycle(profile, console, plot, tables);
-  } catch (const common::FatalError& e) {
-    return console.end_with(e);
-  }
+  return package.guard([&]() -> int { cycle(profile, package.console, package.plot, tables); });
 }
 
 }  // namespace demo

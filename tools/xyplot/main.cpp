@@ -11,14 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/fatal.h"
-#include "console/console.h"
-#include "demo/profiles.h"
-#include "kavrin/kavrin.h"
+#include "demo/package.h"
 #include "platform/launch.h"
 #include "tools/xyplot/pairs.h"
-#include "video/video.h"
-#include "vorne/vorne.h"
 
 namespace {
 
@@ -42,29 +37,24 @@ bool takes_the_dialogue(const std::string& path) {
 
 int plot(const std::vector<xyplot::Loaded>& sets, console::Host& host, video::Bios& bios) {
   // xyplot is the build without a bound on the number of points.
-  const demo::Profile& profile = demo::kWabrin;
-  console::Console console(profile.console, host);
-  video::Video video(bios);
-  kavrin::Kavrin kavrin(profile.number, video);
-  vorne::Vorne vorne(profile.plot, console, video, kavrin);
-  try {
+  // xyplot is the build without a bound on the number of points.
+  demo::Package package(demo::kWabrin, host, bios);
+  return package.guard([&] {
     bool first = true;
     for (const xyplot::Loaded& set : sets) {
       // The reader refuses more points than a 32-bit count holds.
       const common::i32 n = static_cast<common::i32>(set.x.size());
       if (first) {
-        vorne.PLOTXY(set.x, set.y, n);
+        package.plot.PLOTXY(set.x, set.y, n);
       } else {
-        vorne.OVERXY(set.x, set.y, n);
+        package.plot.OVERXY(set.x, set.y, n);
       }
       first = false;
     }
-    vorne.PLTEND();
-  } catch (const common::FatalError& error) {
-    return console.end_with(error);
-  }
-  console.finish();
-  return 0;
+    package.plot.PLTEND();
+    package.console.finish();
+    return 0;
+  });
 }
 
 }  // namespace
