@@ -23,8 +23,8 @@ enum class Statement {
 
 // Error numbers; the report shows 6000 plus the number (F6099).
 namespace err {
-inline constexpr i32 kSubscript = 96;      // F6096
-inline constexpr i32 kOverflow = 99;       // F6099
+inline constexpr i32 kSubscript = 96;  // F6096
+inline constexpr i32 kOverflow = 99;   // F6099
 inline constexpr i32 kRepeatTooLarge = 100;
 inline constexpr i32 kRepeatNotInteger = 101;
 inline constexpr i32 kSecondPoint = 102;

@@ -15,8 +15,8 @@ namespace platform {
 using Program = std::function<int(console::Host& host, video::Bios& bios)>;
 
 struct ProgramInfo {
-  std::string_view name;     // "wabrin"
-  std::string_view summary;  // one line for --help
+  std::string_view name;        // "wabrin"
+  std::string_view summary;     // one line for --help
   std::string_view usage = "";  // extra usage text (arguments), if any
 };
 

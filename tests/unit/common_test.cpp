@@ -16,10 +16,10 @@ TEST(Numeric, TruncationIsTotal) {
     i32 out;
   };
   const f64 inf = std::numeric_limits<f64>::infinity();
-  for (const Row& r : {Row{2.9, 2}, Row{-2.9, -2}, Row{2147483647.9, 2147483647},
-                       Row{-2147483648.9, -2147483647 - 1}, Row{1e300, 2147483647},
-                       Row{-1e300, -2147483647 - 1}, Row{inf, 2147483647},
-                       Row{std::numeric_limits<f64>::quiet_NaN(), 0}}) {
+  for (const Row& r :
+       {Row{2.9, 2}, Row{-2.9, -2}, Row{2147483647.9, 2147483647},
+        Row{-2147483648.9, -2147483647 - 1}, Row{1e300, 2147483647}, Row{-1e300, -2147483647 - 1},
+        Row{inf, 2147483647}, Row{std::numeric_limits<f64>::quiet_NaN(), 0}}) {
     SCOPED_TRACE(r.in);
     EXPECT_EQ(trunc_i32(r.in), r.out);
   }
@@ -54,7 +54,8 @@ TEST(Checked, OverflowRaisesF6099AtTheCallersLine) {
 
 TEST(FatalReport, ReadErrorsNameTheFile) {
   const FatalError e{err::kInvalidNumber, Statement::read, SourcePos{"vorne", 42}, "CON"};
-  EXPECT_EQ(fatal_report(e), "\r\nvorne(42) : run-time error F6103: READ(CON)\r\n- invalid number\r\n");
+  EXPECT_EQ(fatal_report(e),
+            "\r\nvorne(42) : run-time error F6103: READ(CON)\r\n- invalid number\r\n");
 }
 
 }  // namespace

@@ -19,10 +19,11 @@ std::map<std::string, Entry, std::less<>>& registry() {
 }
 
 int usage(std::FILE* to) {
-  std::fputs("usage: probe [--build wabrin|wabrin1] COMMAND [ARGS...]\n"
-             "Reads lines from standard input and prints what one routine does with each.\n\n"
-             "commands:\n",
-             to);
+  std::fputs(
+      "usage: probe [--build wabrin|wabrin1] COMMAND [ARGS...]\n"
+      "Reads lines from standard input and prints what one routine does with each.\n\n"
+      "commands:\n",
+      to);
   for (const auto& [name, entry] : registry()) std::fprintf(to, "  %s\n", entry.usage.c_str());
   return to == stdout ? 0 : 2;
 }
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> words(argv + 1, argv + argc);
   const demo::Profile* profile = &demo::kWabrin;
   std::size_t at = 0;
-  if (at < words.size() && (words[at] == "--help" || words[at] == "-h")) return probe::usage(stdout);
+  if (at < words.size() && (words[at] == "--help" || words[at] == "-h"))
+    return probe::usage(stdout);
   if (at + 1 < words.size() && words[at] == "--build") {
     if (words[at + 1] == "wabrin") {
       profile = &demo::kWabrin;

@@ -11,7 +11,7 @@
 namespace probe {
 
 struct Context {
-  const demo::Profile* profile;  // --build wabrin (default) or wabrin1
+  const demo::Profile* profile;            // --build wabrin (default) or wabrin1
   std::span<const std::string_view> args;  // the words after the subcommand
 };
 
@@ -26,5 +26,7 @@ struct Registration {
 #define PROBE_CONCAT2(a, b) a##b
 #define PROBE_CONCAT(a, b) PROBE_CONCAT2(a, b)
 // PROBE_COMMAND("name", "usage line", function)
-#define PROBE_COMMAND(name, usage, command) \
-  static const ::probe::Registration PROBE_CONCAT(probe_registration_, __LINE__){name, usage, command}
+#define PROBE_COMMAND(name, usage, command)                                        \
+  static const ::probe::Registration PROBE_CONCAT(probe_registration_, __LINE__) { \
+    name, usage, command                                                           \
+  }
