@@ -65,6 +65,15 @@ inline void walk_line(i32 x1, i32 y1, i32 x2, i32 y2, Put put) {
   }
 }
 
+// Kept out of DRLINE so the line drawn into a plane does not set up the
+// batch's buffer on the stack.
+[[gnu::noinline]] void send_batch(Bios& bios, i32 x1, i32 y1, i32 x2, i32 y2) {
+  std::array<Dot, kMaxDots> dots;
+  std::size_t n = 0;
+  walk_line(x1, y1, x2, y2, [&dots, &n](i32 x, i32 y) { dots[n++] = Dot{as_u16(x), as_u16(y)}; });
+  bios.write_dots(std::span<const Dot>(dots.data(), n));
+}
+
 }  // namespace
 
 void Video::SETGRF() { bios_.set_mode(kModeGraphics); }
@@ -81,16 +90,18 @@ void Video::DRLINE(const i32& X1, const i32& Y1, const i32& X2, const i32& Y2) {
   // check of its own.
   if (const DotPlane plane = bios_.dot_plane(); plane.pixels != nullptr) {
     u8* const pixels = plane.pixels;
-    walk_line(x1, y1, x2, y2, [pixels](i32 x, i32 y) {
-      pixels[static_cast<std::size_t>(y) * kPlaneWidth + static_cast<std::size_t>(x)] = 1;
-    });
+    const auto at = [pixels](i32 x, i32 y) -> u8& {
+      return pixels[static_cast<std::size_t>(y) * kPlaneWidth + static_cast<std::size_t>(x)];
+    };
+    // Most segments of a long curve are one dot: no walk for those.
+    if (x1 == x2 && y1 == y2)
+      at(x1, y1) = 1;
+    else
+      walk_line(x1, y1, x2, y2, [&at](i32 x, i32 y) { at(x, y) = 1; });
     ++*plane.changes;
     return;
   }
-  std::array<Dot, kMaxDots> dots;
-  std::size_t n = 0;
-  walk_line(x1, y1, x2, y2, [&dots, &n](i32 x, i32 y) { dots[n++] = Dot{as_u16(x), as_u16(y)}; });
-  bios_.write_dots(std::span<const Dot>(dots.data(), n));
+  send_batch(bios_, x1, y1, x2, y2);
 }
 
 void Video::SETCUR(const i32& column, const i32& row) {
