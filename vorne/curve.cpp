@@ -4,14 +4,61 @@
 // to the display as one batch.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 #include "vorne/phases.h"
 
 namespace vorne::detail {
 
 using common::here;
+using common::i64;
+using common::u32;
 namespace ck = common::ck;
+
+namespace {
+
+constexpr i64 kI32Max = std::numeric_limits<i32>::max();
+constexpr i64 kI32Min = std::numeric_limits<i32>::min();
+constexpr i32 kBlock = 256;
+
+// position_i32 with selects in place of branches: the same result for every
+// input (NaN 0, beyond the 32-bit range 2^30 on its side, else truncated).
+inline i32 position_flat(f64 v) {
+  constexpr f64 kFar = 1 << 30;
+  f64 t = v >= 2147483648.0 ? kFar : v;
+  t = v <= -2147483649.0 ? -kFar : t;
+  t = v != v ? 0.0 : t;
+  return static_cast<i32>(t);
+}
+
+// The positions of n values, straight from the arrays.
+inline void map_block(const f32* values, i32 n, f64 origin, f64 scale, f64 low, i32* out) {
+  for (i32 j = 0; j < n; ++j) out[j] = position_flat(origin + scale * (wide(values[j]) - low));
+}
+
+// Flips rises into rows in place: bottom - rise + top, wrapping. Whether
+// any of them overflows the checked arithmetic, so the block must be
+// drawn by the checked path instead.
+inline bool flip_block(i32* rows, i32 n, i64 rise_lo, i64 rise_hi, i32 bottom, i32 top) {
+  const i32 lo = static_cast<i32>(rise_lo);
+  const i32 hi = static_cast<i32>(rise_hi);
+  i32 outside = 0;
+  for (i32 j = 0; j < n; ++j) {
+    const i32 rise = rows[j];
+    outside |= static_cast<i32>(rise < lo) | static_cast<i32>(rise > hi);
+    rows[j] =
+        static_cast<i32>(static_cast<u32>(bottom) - static_cast<u32>(rise) + static_cast<u32>(top));
+  }
+  return outside != 0;
+}
+
+inline void clamp_block(i32* values, i32 n, i32 lo, i32 hi) {
+  for (i32 j = 0; j < n; ++j) values[j] = std::clamp(values[j], lo, hi);
+}
+
+}  // namespace
 
 void curve(const PLTSTA& s, const Profile& profile, video::Video& video, const Points& X,
            const Points& Y, i32 N) {
@@ -63,16 +110,53 @@ void curve(const PLTSTA& s, const Profile& profile, video::Video& video, const P
   const i32 readable = std::min(X.readable(count), Y.readable(count));
   const f32* const xs = X.values();
   const f32* const ys = Y.values();
-  if (readable >= 2) {
-    for (i32 i = 2;; ++i) {
-      i32 to_x = 0;
-      i32 to_y = 0;
-      place(wide(xs[i - 1]), wide(ys[i - 1]), to_x, to_y);
-      video.DRLINE(from_x, from_y, to_x, to_y);
-      from_x = to_x;
-      from_y = to_y;
-      if (i == readable) break;  // before i could step past the 32-bit range
+  // Points 2..readable go in blocks: first every position of the block in a
+  // loop with no branch and no call, which the compiler can do several at a
+  // time, then the lines. The arithmetic is the same double arithmetic in
+  // the same order, so every position is bit for bit what place() gives.
+  // Only the overflow of the vertical flip can stop the program; a block
+  // where it would is drawn point by point through place(), so the lines
+  // before the failing point are drawn and the report comes at that point.
+  const i64 rise_lo =
+      std::max<i64>(std::max(i64{IFYB} - kI32Max, i64{IFYB} + IYT - kI32Max), i64{kI32Min});
+  const i64 rise_hi =
+      std::min<i64>(std::min(i64{IFYB} - kI32Min, i64{IFYB} + IYT - kI32Min), i64{kI32Max});
+  const f64 x_origin = wide(IXL);
+  const f64 y_origin = wide(IYT);
+  const f64 x_low = wide(XMIN);
+  const f64 y_low = wide(YMIN);
+  std::array<i32, kBlock> block_x;
+  std::array<i32, kBlock> block_y;
+  for (i32 first = 2; first <= readable;) {
+    const i32 left = readable - first + 1;
+    const i32 n = std::min(kBlock, left);
+    const f32* const bx = xs + (first - 1);
+    const f32* const by = ys + (first - 1);
+    map_block(bx, n, x_origin, sx, x_low, block_x.data());
+    map_block(by, n, y_origin, sy, y_low, block_y.data());
+    const bool flip_overflows = flip_block(block_y.data(), n, rise_lo, rise_hi, IFYB, IYT);
+    if (clamp) {
+      clamp_block(block_x.data(), n, IFXL, IFXR);
+      clamp_block(block_y.data(), n, IFYT, IFYB);
     }
+    if (flip_overflows) {
+      for (i32 j = 0; j < n; ++j) {
+        i32 to_x = 0;
+        i32 to_y = 0;
+        place(wide(bx[j]), wide(by[j]), to_x, to_y);
+        video.DRLINE(from_x, from_y, to_x, to_y);
+        from_x = to_x;
+        from_y = to_y;
+      }
+    } else {
+      for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
+        video.DRLINE(from_x, from_y, block_x[j], block_y[j]);
+        from_x = block_x[j];
+        from_y = block_y[j];
+      }
+    }
+    if (left <= kBlock) break;  // before first could step past the 32-bit range
+    first += kBlock;
   }
   if (readable >= count) return;
   for (i32 i = std::max(readable, 1) + 1;; ++i) {
