@@ -94,10 +94,21 @@ void Video::DRLINE(const i32& X1, const i32& Y1, const i32& X2, const i32& Y2) {
       return pixels[static_cast<std::size_t>(y) * kPlaneWidth + static_cast<std::size_t>(x)];
     };
     // Most segments of a long curve are one dot: no walk for those.
-    if (x1 == x2 && y1 == y2)
+    if (x1 == x2 && y1 == y2) {
       at(x1, y1) = 1;
-    else
+    } else if (x1 == x2) {
+      // A short run down one column, as a dense curve draws it: four
+      // stores whatever its length, the surplus landing again on its last
+      // dot, so the loop's end is taken only by the longer runs.
+      const auto [lo, hi] = std::minmax(y1, y2);
+      at(x1, lo) = 1;
+      at(x1, std::min(lo + 1, hi)) = 1;
+      at(x1, std::min(lo + 2, hi)) = 1;
+      at(x1, std::min(lo + 3, hi)) = 1;
+      for (i32 y = lo + 4; y <= hi; ++y) at(x1, y) = 1;
+    } else {
       walk_line(x1, y1, x2, y2, [&at](i32 x, i32 y) { at(x, y) = 1; });
+    }
     ++*plane.changes;
     return;
   }

@@ -55,7 +55,7 @@ TEST(DotPlane, LinesDrawnDirectlyMatchTheirBatches) {
   // the plane's writes inside the picture.
   std::mt19937 random(7);
   std::uniform_int_distribution<i32> coordinate(-700, 1400);
-  std::uniform_int_distribution<i32> near(-3, 3);
+  std::uniform_int_distribution<i32> near(-6, 6);
   for (int i = 0; i < 20000; ++i) {
     SCOPED_TRACE(i);
     const i32 x1 = coordinate(random);
