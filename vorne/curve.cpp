@@ -33,19 +33,24 @@ inline i32 position_flat(f64 v) {
   return static_cast<i32>(t);
 }
 
-// The positions of n values, straight from the arrays.
-inline void map_block(const f32* values, i32 n, f64 origin, f64 scale, f64 low, i32* out) {
-  for (i32 j = 0; j < n; ++j) out[j] = position_flat(origin + scale * (wide(values[j]) - low));
+// The loops below run over whole blocks of distinct arrays, so the
+// compiler takes several values at a time even where it vectorises only
+// the simplest loops.
+
+// The positions of a block of values.
+inline void map_block(const f32* __restrict values, f64 origin, f64 scale, f64 low,
+                      i32* __restrict out) {
+  for (i32 j = 0; j < kBlock; ++j) out[j] = position_flat(origin + scale * (wide(values[j]) - low));
 }
 
 // Flips rises into rows in place: bottom - rise + top, wrapping. Whether
 // any of them overflows the checked arithmetic, so the block must be
 // drawn by the checked path instead.
-inline bool flip_block(i32* rows, i32 n, i64 rise_lo, i64 rise_hi, i32 bottom, i32 top) {
+inline bool flip_block(i32* __restrict rows, i64 rise_lo, i64 rise_hi, i32 bottom, i32 top) {
   const i32 lo = static_cast<i32>(rise_lo);
   const i32 hi = static_cast<i32>(rise_hi);
   i32 outside = 0;
-  for (i32 j = 0; j < n; ++j) {
+  for (i32 j = 0; j < kBlock; ++j) {
     const i32 rise = rows[j];
     outside |= static_cast<i32>(rise < lo) | static_cast<i32>(rise > hi);
     rows[j] =
@@ -54,8 +59,8 @@ inline bool flip_block(i32* rows, i32 n, i64 rise_lo, i64 rise_hi, i32 bottom, i
   return outside != 0;
 }
 
-inline void clamp_block(i32* values, i32 n, i32 lo, i32 hi) {
-  for (i32 j = 0; j < n; ++j) values[j] = std::clamp(values[j], lo, hi);
+inline void clamp_block(i32* __restrict values, i32 lo, i32 hi) {
+  for (i32 j = 0; j < kBlock; ++j) values[j] = std::clamp(values[j], lo, hi);
 }
 
 }  // namespace
@@ -127,17 +132,28 @@ void curve(const PLTSTA& s, const Profile& profile, video::Video& video, const P
   const f64 y_low = wide(YMIN);
   std::array<i32, kBlock> block_x;
   std::array<i32, kBlock> block_y;
+  // The last block, when short, is copied and filled up with its last
+  // point, so the extra positions are ones the block has anyway.
+  std::array<f32, kBlock> tail_x;
+  std::array<f32, kBlock> tail_y;
   for (i32 first = 2; first <= readable;) {
     const i32 left = readable - first + 1;
     const i32 n = std::min(kBlock, left);
-    const f32* const bx = xs + (first - 1);
-    const f32* const by = ys + (first - 1);
-    map_block(bx, n, x_origin, sx, x_low, block_x.data());
-    map_block(by, n, y_origin, sy, y_low, block_y.data());
-    const bool flip_overflows = flip_block(block_y.data(), n, rise_lo, rise_hi, IFYB, IYT);
+    const f32* bx = xs + (first - 1);
+    const f32* by = ys + (first - 1);
+    if (n < kBlock) {
+      const auto count_n = static_cast<std::size_t>(n);
+      std::fill(std::copy(bx, bx + count_n, tail_x.begin()), tail_x.end(), bx[count_n - 1]);
+      std::fill(std::copy(by, by + count_n, tail_y.begin()), tail_y.end(), by[count_n - 1]);
+      bx = tail_x.data();
+      by = tail_y.data();
+    }
+    map_block(bx, x_origin, sx, x_low, block_x.data());
+    map_block(by, y_origin, sy, y_low, block_y.data());
+    const bool flip_overflows = flip_block(block_y.data(), rise_lo, rise_hi, IFYB, IYT);
     if (clamp) {
-      clamp_block(block_x.data(), n, IFXL, IFXR);
-      clamp_block(block_y.data(), n, IFYT, IFYB);
+      clamp_block(block_x.data(), IFXL, IFXR);
+      clamp_block(block_y.data(), IFYT, IFYB);
     }
     if (flip_overflows) {
       for (i32 j = 0; j < n; ++j) {
