@@ -4,10 +4,12 @@
 //   plotxy    the whole entry with automatic scales: dialogue, scan, AXSCAL,
 //             frame, ticks, labels, the curve and the pause
 //   scan      plotxy less the same entry with the same scales typed in
-//   overxy    one more curve of N points on those axes: mapping and drawing
-//   lines     overxy on a display that drops the dots: mapping, the clamp
-//             and DRLINE's dot sequences, one batch per line
-//   dots      overxy less lines: the dots set in the picture
+//   overxy    one more curve of N points on those axes: mapping and drawing;
+//             with no trace the lines set their dots straight into the
+//             picture
+//   lines     overxy on a display that offers no picture to draw into and
+//             drops the batches: mapping, the clamp and DRLINE's dot
+//             sequences, one batch request per line, as with a trace on
 //   map       the package's mapping and clamp alone, without DRLINE
 // and dots/plotxy and dots/overxy, the dots per point each entry draws.
 #include <benchmark/benchmark.h>
@@ -136,7 +138,6 @@ void BM_Plot(benchmark::State& state, bench::Curve curve) {
   }
   // Sums like the others; finish() turns every ns/ counter into a mean.
   state.counters["ns/scan"] = automatic - own;
-  state.counters["ns/dots"] = overlay - lines;
   state.counters.erase("ns/own_scales");
   per_point.finish();
   state.counters["dots/overxy"] = dots_per_point;
