@@ -130,8 +130,10 @@ void curve(const PLTSTA& s, const Profile& profile, video::Video& video, const P
   const f64 y_origin = wide(IYT);
   const f64 x_low = wide(XMIN);
   const f64 y_low = wide(YMIN);
-  std::array<i32, kBlock> block_x;
-  std::array<i32, kBlock> block_y;
+  // Element 0 holds the point the block's first line starts from, so each
+  // line reads both its ends from the arrays and nothing is stored per line.
+  std::array<i32, kBlock + 1> block_x;
+  std::array<i32, kBlock + 1> block_y;
   // The last block, when short, is copied and filled up with its last
   // point, so the extra positions are ones the block has anyway.
   std::array<f32, kBlock> tail_x;
@@ -148,12 +150,12 @@ void curve(const PLTSTA& s, const Profile& profile, video::Video& video, const P
       bx = tail_x.data();
       by = tail_y.data();
     }
-    map_block(bx, x_origin, sx, x_low, block_x.data());
-    map_block(by, y_origin, sy, y_low, block_y.data());
-    const bool flip_overflows = flip_block(block_y.data(), rise_lo, rise_hi, IFYB, IYT);
+    map_block(bx, x_origin, sx, x_low, block_x.data() + 1);
+    map_block(by, y_origin, sy, y_low, block_y.data() + 1);
+    const bool flip_overflows = flip_block(block_y.data() + 1, rise_lo, rise_hi, IFYB, IYT);
     if (clamp) {
-      clamp_block(block_x.data(), IFXL, IFXR);
-      clamp_block(block_y.data(), IFYT, IFYB);
+      clamp_block(block_x.data() + 1, IFXL, IFXR);
+      clamp_block(block_y.data() + 1, IFYT, IFYB);
     }
     if (flip_overflows) {
       for (i32 j = 0; j < n; ++j) {
@@ -165,11 +167,13 @@ void curve(const PLTSTA& s, const Profile& profile, video::Video& video, const P
         from_y = to_y;
       }
     } else {
+      block_x[0] = from_x;
+      block_y[0] = from_y;
       for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
-        video.DRLINE(from_x, from_y, block_x[j], block_y[j]);
-        from_x = block_x[j];
-        from_y = block_y[j];
+        video.DRLINE(block_x[j], block_y[j], block_x[j + 1], block_y[j + 1]);
       }
+      from_x = block_x[static_cast<std::size_t>(n)];
+      from_y = block_y[static_cast<std::size_t>(n)];
     }
     if (left <= kBlock) break;  // before first could step past the 32-bit range
     first += kBlock;
