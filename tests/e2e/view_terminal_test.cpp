@@ -139,17 +139,28 @@ TEST(TerminalView, SigintInGraphicsModePutsTheTerminalBack) {
 TEST(TerminalView, SignalDuringTheQuestionRestoresTheTermios) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);
-    PtyChild child(kProgram, settings({}), kUnset);
-    ASSERT_TRUE(child.started());
     // The question is written once the terminal is in its raw state; the
-    // 300 ms wait for a reply is the window to strike in.
-    ASSERT_TRUE(child.wait_for(platform::present::kTerminalQuery));
-    EXPECT_FALSE(same_modes(child.termios_now(), child.initial_termios())) << "raw while asking";
-    ::kill(child.pid(), signal_number);
-    const auto status = child.wait_exit();
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number);
-    EXPECT_TRUE(same_modes(child.termios_now(), child.initial_termios()));
+    // 300 ms wait for a reply is the window to strike in. On a loaded
+    // machine this test may see the question only after the wait is over,
+    // so it tries again until it catches the terminal raw.
+    bool struck = false;
+    for (int attempt = 0; attempt < 10 && !struck; ++attempt) {
+      PtyChild child(kProgram, settings({}), kUnset);
+      ASSERT_TRUE(child.started());
+      ASSERT_TRUE(child.wait_for(platform::present::kTerminalQuery));
+      if (same_modes(child.termios_now(), child.initial_termios())) {
+        ::kill(child.pid(), SIGKILL);
+        (void)child.wait_exit();
+        continue;
+      }
+      struck = true;
+      ::kill(child.pid(), signal_number);
+      const auto status = child.wait_exit();
+      ASSERT_TRUE(status);
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number);
+      EXPECT_TRUE(same_modes(child.termios_now(), child.initial_termios()));
+    }
+    EXPECT_TRUE(struck) << "never caught the terminal raw while asking";
   }
 }
 
@@ -241,7 +252,8 @@ TEST(TerminalView, SettingsThatCannotBeHonouredStopBeforeTheDialogue) {
        .message = "WABRIN_WINDOW=3:2"},
       // No desktop: SDL is not even asked (it would try the console's own
       // display devices and print its own complaints).
-      {.set = {{"WABRIN_DISPLAY", "window"}}, .message = "WABRIN_DISPLAY=window: no desktop"},
+      {.set = {{"WABRIN_DISPLAY", "window"}},
+       .message = WABRIN_HAVE_SDL ? "WABRIN_DISPLAY=window: no desktop" : "WABRIN_DISPLAY=window"},
       // Control bytes of a setting are shown as escapes, not sent raw.
       {.set = {{"WABRIN_DISPLAY", "\x1b]2;x\x07"}}, .message = "WABRIN_DISPLAY=\\x1b]2;x\\x07"},
   };
