@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "vorne/phases.h"
+#include "vorne/scan.h"
 
 namespace vorne::detail {
 
@@ -78,42 +79,26 @@ void automatic_scales(Package& p, const Points& X, const Points& Y, i32 N) {
   // The extremes run in locals: kept in the record, every comparison would
   // wait on the store before it. A fatal read in the middle leaves the
   // record as far as the scan got, as it would have without the locals.
-  f32 xmin = s.XMIN;
-  f32 ymin = s.YMIN;
-  f32 xmax = s.XMAX;
-  f32 ymax = s.YMAX;
+  Extremes e{.xmin = s.XMIN, .ymin = s.YMIN, .xmax = s.XMAX, .ymax = s.YMAX};
   const auto keep = [&] {
-    s.XMIN = xmin;
-    s.YMIN = ymin;
-    s.XMAX = xmax;
-    s.YMAX = ymax;
-  };
-  const auto take = [&](f32 x, f32 y) {
-    const bool x_finite = std::isfinite(x);
-    const bool y_finite = std::isfinite(y);
-    if (x_finite && x < xmin) xmin = x;
-    if (y_finite && y < ymin) ymin = y;
-    if (x_finite && x > xmax) xmax = x;
-    if (y_finite && y > ymax) ymax = y;
+    s.XMIN = e.xmin;
+    s.YMIN = e.ymin;
+    s.XMAX = e.xmax;
+    s.YMAX = e.ymax;
   };
   const i32 count = N;
   // Up to `readable` no read can fail: those points come straight from the
-  // arrays, and a point beyond goes through the checked read, which stops
-  // the program there.
+  // arrays, a block at a time, and a point beyond goes through the checked
+  // read, one at a time, which stops the program there.
   const i32 readable = std::min(X.readable(count), Y.readable(count));
-  const f32* const xs = X.values();
-  const f32* const ys = Y.values();
+  scan_points(e, X.values(), Y.values(), static_cast<std::size_t>(readable));
   try {
-    for (i32 J = 1; J <= readable; ++J) {
-      take(xs[J - 1], ys[J - 1]);
-      if (J == readable) break;  // before J could step past the 32-bit range
-    }
     if (readable < count) {
       for (i32 J = readable + 1;; ++J) {
         const f32 x = X(J, here(kModule));
         const f32 y = Y(J, here(kModule));
-        take(x, y);
-        if (J == count) break;
+        scan_point(e, x, y);
+        if (J == count) break;  // before J could step past the 32-bit range
       }
     }
   } catch (...) {
