@@ -21,3 +21,10 @@ if(WABRIN_SANITIZE)
     -fno-sanitize-recover=all)
 endif()
 target_include_directories(wabrin_options INTERFACE ${PROJECT_SOURCE_DIR})
+# A fuzz target can only steer by the coverage of the code it calls, so in a
+# fuzz build every module reports its edges and comparisons; only the fuzz
+# targets themselves link libFuzzer and its main.
+if(WABRIN_FUZZ)
+  target_compile_options(wabrin_options INTERFACE -fsanitize=fuzzer-no-link)
+  target_link_options(wabrin_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
