@@ -19,10 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -203,35 +200,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run_case(data[0], std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   return 0;
 }
-
-#ifndef WABRIN_LIBFUZZER
-// Replays files and folders of files given as arguments.
-int main(int argc, char** argv) {
-  std::size_t files = 0;
-  for (int i = 1; i < argc; ++i) {
-    std::error_code ec;
-    std::vector<std::filesystem::path> paths;
-    if (std::filesystem::is_directory(argv[i], ec)) {
-      for (const auto& entry : std::filesystem::directory_iterator(argv[i])) {
-        if (entry.is_regular_file()) paths.push_back(entry.path());
-      }
-    } else {
-      paths.emplace_back(argv[i]);
-    }
-    for (const auto& path : paths) {
-      std::ifstream in(path, std::ios::binary);
-      if (!in) {
-        std::fprintf(stderr, "dialogue_fuzz: cannot read %s\n", path.c_str());
-        return 2;
-      }
-      std::stringstream s;
-      s << in.rdbuf();
-      const std::string input = s.str();
-      for (unsigned selector = 0; selector < 64; ++selector) run_case(selector, input);
-      ++files;
-    }
-  }
-  std::printf("dialogue_fuzz: %zu files replayed in 64 ways each\n", files);
-  return files > 0 ? 0 : 2;
-}
-#endif
