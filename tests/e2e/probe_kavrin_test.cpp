@@ -1,12 +1,9 @@
 // probe kavrin as a user runs it: bit patterns in, one text per line out,
 // the build chosen by its argument; bad lines are reported and skipped.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include "tests/support/pty.h"
+
 #include <string>
 
 namespace {
@@ -17,26 +14,10 @@ struct ProbeRun {
   std::string err;
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 ProbeRun probe(const std::string& args, const std::string& input) {
-  const std::string base =
-      std::string(WABRIN_BINARY_DIR) + "/probe_kavrin_test." + std::to_string(getpid());
-  std::ofstream(base + ".in", std::ios::binary) << input;
-  const std::string command = std::string(WABRIN_BIN_DIR) + "/probe kavrin " + args + " < " + base +
-                              ".in > " + base + ".out 2> " + base + ".err";
-  ProbeRun r;
-  const int raw = std::system(command.c_str());
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = slurp(base + ".out");
-  r.err = slurp(base + ".err");
-  for (const char* ext : {".in", ".out", ".err"}) std::remove((base + ext).c_str());
-  return r;
+  const test_support::PipedRun run =
+      test_support::run_piped(test_support::built_program("probe"), {"kavrin", args}, input);
+  return ProbeRun{run.status, run.output, run.error};
 }
 
 TEST(ProbeKavrin, WritesOneTextPerPatternInEitherBuild) {
