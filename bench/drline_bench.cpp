@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/counting_bios.h"
 #include "platform/present/trace.h"
 #include "platform/screen/screen.h"
 #include "video/video.h"
@@ -31,20 +32,6 @@ std::vector<Segment> random_segments(int count, i32 max_length) {
   return out;
 }
 
-class CountingBios final : public video::Bios {
- public:
-  void set_mode(video::u8) override {}
-  void write_dot(video::u16, video::u16, video::u8) override { ++dots; }
-  void write_dots(std::span<const video::Dot> batch) override {
-    dots += static_cast<std::int64_t>(batch.size());
-  }
-  void set_cursor(video::u8, video::u8) override {}
-  video::Cursor read_cursor() override { return {0, 0}; }
-  void write_char(video::u8, video::u8) override {}
-  void dos_output(video::u8) override {}
-  std::int64_t dots = 0;
-};
-
 void run(benchmark::State& state, const std::vector<Segment>& segments,
          platform::Trace* trace = nullptr) {
   platform::Screen screen;
@@ -52,7 +39,7 @@ void run(benchmark::State& state, const std::vector<Segment>& segments,
   video::Video video(screen);
   video.SETGRF();
   // Count the dots once with the same lines, so the rate is of dots, not calls.
-  CountingBios counter;
+  bench::CountingBios counter;
   video::Video counting(counter);
   for (const Segment& s : segments) counting.DRLINE(s.x1, s.y1, s.x2, s.y2);
   const std::int64_t dots_per_pass = counter.dots;

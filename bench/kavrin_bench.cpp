@@ -11,6 +11,7 @@
 #include "demo/profiles.h"
 #include "kavrin/kavrin.h"
 #include "video/bios.h"
+#include "video/text_bios.h"
 #include "video/video.h"
 
 namespace {
@@ -19,22 +20,6 @@ using common::f32;
 using common::f64;
 using video::Cursor;
 using video::u8;
-
-class CursorBios final : public video::Bios {
- public:
-  void set_mode(u8 /*mode*/) override {}
-  void write_dot(video::u16 /*x*/, video::u16 /*y*/, u8 /*colour*/) override {}
-  void write_dots(std::span<const video::Dot> /*dots*/) override {}
-  void set_cursor(u8 row, u8 column) override { cursor_ = {row, column}; }
-  Cursor read_cursor() override { return cursor_; }
-  void write_char(u8 code, u8 /*attribute*/) override { sum_ += code; }
-  void dos_output(u8 /*code*/) override {}
-  unsigned sum() const { return sum_; }
-
- private:
-  Cursor cursor_{0, 0};
-  unsigned sum_ = 0;
-};
 
 // What the plot package hands over: tick values of everyday axes.
 std::vector<f32> tick_values() {
@@ -58,7 +43,7 @@ std::vector<f32> spread_values() {
 }
 
 void run(benchmark::State& state, const kavrin::Profile& profile, const std::vector<f32>& values) {
-  CursorBios bios;
+  video::TextBios bios;
   video::Video video(bios);
   kavrin::Kavrin writer(profile, video);
   const common::i32 zero = 0;
@@ -66,9 +51,10 @@ void run(benchmark::State& state, const kavrin::Profile& profile, const std::vec
   for (auto _ : state) {
     video.SETCUR(zero, zero);
     writer.KAVRIN(values[i]);
+    benchmark::DoNotOptimize(bios.text().data());
+    bios.clear();
     i = i + 1 == values.size() ? 0 : i + 1;
   }
-  benchmark::DoNotOptimize(bios.sum());
   state.SetItemsProcessed(state.iterations());
   state.SetLabel("items = KAVRIN calls");
 }

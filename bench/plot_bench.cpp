@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/bench_host.h"
+#include "bench/counting_bios.h"
 #include "bench/curves.h"
 #include "bench/per_point.h"
 #include "console/console.h"
@@ -36,21 +37,6 @@ namespace {
 
 using common::f32;
 using common::i32;
-
-// A display that takes the requests and keeps nothing, counting the dots.
-class DroppingBios final : public video::Bios {
- public:
-  void set_mode(video::u8) override {}
-  void write_dot(video::u16, video::u16, video::u8) override { ++dots; }
-  void write_dots(std::span<const video::Dot> batch) override {
-    dots += static_cast<std::int64_t>(batch.size());
-  }
-  void set_cursor(video::u8, video::u8) override {}
-  video::Cursor read_cursor() override { return {0, 0}; }
-  void write_char(video::u8, video::u8) override {}
-  void dos_output(video::u8) override {}
-  std::int64_t dots = 0;
-};
 
 // The package and everything under it, over one display.
 struct Stack {
@@ -95,7 +81,7 @@ void BM_Plot(benchmark::State& state, bench::Curve curve) {
 
   platform::Screen screen;
   Stack on_screen(screen);
-  DroppingBios dropping;
+  bench::CountingBios dropping;
   Stack dropped(dropping);
 
   // Scales found once, then typed, so both PLOTXY runs draw the same graph.

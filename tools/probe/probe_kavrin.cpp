@@ -10,6 +10,7 @@
 #include "kavrin/kavrin.h"
 #include "tools/probe/probe.h"
 #include "video/bios.h"
+#include "video/text_bios.h"
 #include "video/video.h"
 
 namespace {
@@ -17,29 +18,6 @@ namespace {
 using common::u32;
 using video::Cursor;
 using video::u8;
-
-// Keeps the characters written at the cursor, in order, and nothing else.
-class TextBios final : public video::Bios {
- public:
-  void set_mode(u8 /*mode*/) override {}
-  void write_dot(video::u16 /*x*/, video::u16 /*y*/, u8 /*colour*/) override {}
-  void write_dots(std::span<const video::Dot> /*dots*/) override {}
-  void set_cursor(u8 row, u8 column) override { cursor_ = {row, column}; }
-  Cursor read_cursor() override { return cursor_; }
-  void write_char(u8 code, u8 /*attribute*/) override { text_.push_back(static_cast<char>(code)); }
-  // The line break after column 79; no text starting at column 0 reaches it.
-  void dos_output(u8 /*code*/) override {}
-
-  std::string take() {
-    std::string out;
-    out.swap(text_);
-    return out;
-  }
-
- private:
-  Cursor cursor_{0, 0};
-  std::string text_;
-};
 
 // Reads one line of at most `kLongest` bytes; a longer one is read to its end
 // and reported as overlong. False at end of input with nothing read.
@@ -105,7 +83,7 @@ int probe_kavrin(const probe::Context& context) {
     }
   }
 
-  TextBios bios;
+  video::TextBios bios;
   video::Video video(bios);
   kavrin::Kavrin writer(profile, video);
   int status = 0;
