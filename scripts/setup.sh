@@ -5,7 +5,8 @@ set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 for pkg in cmake ninja-build g++ clang libgtest-dev libgmock-dev googletest libbenchmark-dev \
-           libpng-dev libsdl2-dev libsixel-bin tmux xvfb x11-apps clang-format; do
+           libpng-dev libsdl2-dev libsixel-bin tmux xvfb x11-apps clang-format \
+           libfast-float-dev gfortran pkg-config xdotool imagemagick kitty gnuplot-nox; do
   have "$pkg" || need+=("$pkg")
 done
 if ((${#need[@]})); then
