@@ -9,10 +9,12 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "common/types.h"
+#include "tools/xyplot/numbers.h"
 #include "tools/xyplot/table.h"
 
 namespace xyplot {
@@ -254,6 +256,128 @@ TEST(ReadTable, RelativeModeKeepsTheSpreadThatSinglePrecisionLoses) {
   EXPECT_EQ(points.columns[0].max, 3.0);
   EXPECT_TRUE(same_values(points.columns[1].values, {0, 1, 2}));
   EXPECT_EQ(points.columns[1].base, 7.0);
+}
+
+TEST(ReadTable, ResultDoesNotDependOnChunksOrThreads) {
+  // Rows of every kind the fast path takes or hands back, many of them so
+  // that the slices of every chunk meet each kind somewhere.
+  std::string text = "\xEF\xBB\xBFt;a;b\r\n# units: s, V, V\n";
+  std::mt19937 random(7);
+  std::size_t rows = 0;
+  std::size_t lines = 2;
+  for (int i = 0; i < 3000; ++i) {
+    const std::uint32_t kind = random() % 8;
+    const std::string t = std::to_string(i);
+    ++rows;
+    ++lines;
+    if (kind == 0) {
+      text += t + ";;NaN # gap\n";
+    } else if (kind == 1) {
+      text += "\n   \r\n#\n";
+      --rows;
+      lines += 2;
+    } else if (kind == 2) {
+      text += t + " ; 1e-3;-2.5E1\r\n";
+    } else {
+      text += t + ";" + std::to_string(random() % 1000) + "." + std::to_string(random() % 100) +
+              ";NA\n";
+    }
+  }
+  for (const bool relative : {false, true}) {
+    const ReadOptions whole{
+        .columns = {"t", "a", "b"}, .relative = relative, .limits = {.threads = 1}};
+    const Table want = read_table("d", from_text(text, 1 << 20), whole);
+    ASSERT_TRUE(want.ok()) << want.error;
+    ASSERT_EQ(want.columns.size(), 3u);
+    ASSERT_EQ(want.columns[0].values.size(), rows);
+    for (const std::size_t step : Sizes{7, 4096}) {
+      for (const std::size_t chunk : Sizes{16, 300, 1 << 16}) {
+        for (const std::size_t threads : Sizes{2, 5}) {
+          for (const std::size_t expected : Sizes{0, text.size(), 100}) {
+            SCOPED_TRACE(testing::Message()
+                         << "relative " << relative << ", step " << step << ", chunk " << chunk
+                         << ", threads " << threads << ", expected " << expected);
+            ReadOptions options = whole;
+            options.limits = {.chunk_bytes = chunk, .threads = threads, .min_part_bytes = 1};
+            const Table got = read_table("d", from_text(text, step), options, expected);
+            ASSERT_TRUE(got.ok()) << got.error;
+            ASSERT_EQ(got.columns.size(), 3u);
+            for (std::size_t c = 0; c < 3; ++c) {
+              SCOPED_TRACE(c);
+              const Values& w = want.columns[c].values;
+              EXPECT_TRUE(same_values(got.columns[c].values, std::vector<f32>(w.begin(), w.end())));
+              EXPECT_EQ(got.columns[c].min, want.columns[c].min);
+              EXPECT_EQ(got.columns[c].max, want.columns[c].max);
+              EXPECT_EQ(got.columns[c].base, want.columns[c].base);
+            }
+          }
+        }
+      }
+    }
+    // A fault late in the file, and a second one after it: the first is
+    // named, however the file is cut.
+    const std::string bad = text + "1;2;x\n1;2\n";
+    for (const std::size_t chunk : Sizes{16, 1 << 16}) {
+      for (const std::size_t threads : Sizes{1, 4}) {
+        ReadOptions options = whole;
+        options.limits = {.chunk_bytes = chunk, .threads = threads, .min_part_bytes = 1};
+        EXPECT_EQ(read_table("d", from_text(bad, 999), options).error,
+                  "d:" + std::to_string(lines + 1) + ":5: expected a number");
+      }
+    }
+  }
+}
+
+TEST(QuickDecimal, AgreesWithTheFullConverterBitForBit) {
+  // Texts near the edges of the quick path: 19 and 20 digits, powers of ten
+  // up to 10^±22 and past them, halves between two floats, subnormals.
+  std::vector<std::string> texts = {"16777217",
+                                    "16777219",
+                                    "0.1",
+                                    "1e22",
+                                    "1e23",
+                                    "1e-22",
+                                    "9007199254740993",
+                                    "9007199254740992",
+                                    "1.00000005960464477539",
+                                    "3.4028235e38",
+                                    "3.4028236e38",
+                                    "1.17549435e-38",
+                                    "1e-40",
+                                    "-0",
+                                    "0e400",
+                                    "1.e5",
+                                    ".5",
+                                    "-.5e-3",
+                                    "12345678901234567890",
+                                    "1234567890123456789",
+                                    "0.000000000000000000001"};
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 200000; ++i) {
+    std::string t = random() % 2 ? "-" : "";
+    const int digits = 1 + static_cast<int>(random() % 20);
+    for (int d = 0; d < digits; ++d) t += static_cast<char>('0' + random() % 10);
+    if (random() % 2) t.insert(t.size() - static_cast<std::size_t>(random() % digits), ".");
+    if (random() % 2) t += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    const char* const end = t.data() + t.size();
+    f32 quick32 = 0;
+    f32 full32 = 0;
+    if (const char* stop = detail::quick_decimal(t.data(), end, quick32)) {
+      const auto [full_stop, ec] = fast_float::from_chars(t.data(), end, full32);
+      ASSERT_EQ(stop, full_stop) << t;
+      ASSERT_EQ(bits(quick32), bits(full32)) << t;
+    }
+    f64 quick64 = 0;
+    f64 full64 = 0;
+    if (const char* stop = detail::quick_decimal(t.data(), end, quick64)) {
+      const auto [full_stop, ec] = fast_float::from_chars(t.data(), end, full64);
+      ASSERT_EQ(stop, full_stop) << t;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(quick64), std::bit_cast<std::uint64_t>(full64)) << t;
+    }
+  }
 }
 
 }  // namespace
