@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/escape.h"
+
 namespace platform {
 namespace {
 
@@ -18,7 +20,7 @@ constexpr std::size_t kLongestLine = 16;
 bool Trace::open(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error = "cannot write the trace file '" + path + "': " + std::strerror(errno);
+    error = "cannot write the trace file '" + common::escaped(path) + "': " + std::strerror(errno);
     return false;
   }
   fd_ = fd;

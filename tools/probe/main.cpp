@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/escape.h"
 #include "tools/probe/probe.h"
 
 namespace probe {
@@ -48,8 +49,8 @@ int main(int argc, char** argv) {
     } else if (words[at + 1] == "wabrin1") {
       profile = &demo::kWabrin1;
     } else {
-      std::fprintf(stderr, "probe: unknown build '%.*s' (wabrin or wabrin1)\n",
-                   static_cast<int>(words[at + 1].size()), words[at + 1].data());
+      std::fprintf(stderr, "probe: unknown build '%s' (wabrin or wabrin1)\n",
+                   common::escaped(words[at + 1]).c_str());
       return 2;
     }
     at += 2;
@@ -57,8 +58,7 @@ int main(int argc, char** argv) {
   if (at >= words.size()) return probe::usage(stderr);
   const auto found = probe::registry().find(words[at]);
   if (found == probe::registry().end()) {
-    std::fprintf(stderr, "probe: unknown command '%.*s'\n", static_cast<int>(words[at].size()),
-                 words[at].data());
+    std::fprintf(stderr, "probe: unknown command '%s'\n", common::escaped(words[at]).c_str());
     return probe::usage(stderr);
   }
   const probe::Context context{profile, std::span(words).subspan(at + 1)};

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/escape.h"
 #include "common/types.h"
 #include "tools/probe/probe.h"
 #include "vorne/vorne.h"
@@ -42,7 +43,7 @@ int axscal(const Context&) {
     while (ok && at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
     if (!ok || at != line.size()) {
       std::fprintf(stderr, "probe axscal: expected two 8-hex-digit bit patterns, got '%s'\n",
-                   std::string(line.substr(0, 80)).c_str());
+                   common::escaped(std::string_view(line).substr(0, 80)).c_str());
       status = 1;
       continue;
     }

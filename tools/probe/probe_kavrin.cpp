@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/escape.h"
 #include "kavrin/kavrin.h"
 #include "tools/probe/probe.h"
 #include "video/bios.h"
@@ -73,8 +74,8 @@ int probe_kavrin(const probe::Context& context) {
     } else if (build == "wabrin1") {
       profile = demo::kWabrin1.number;
     } else {
-      std::fprintf(stderr, "probe kavrin: unknown build '%.*s' (wabrin or wabrin1)\n",
-                   static_cast<int>(build.size()), build.data());
+      std::fprintf(stderr, "probe kavrin: unknown build '%s' (wabrin or wabrin1)\n",
+                   common::escaped(build).c_str());
       return 2;
     }
     if (context.args.size() > 1) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/escape.h"
 #include "demo/package.h"
 #include "platform/launch.h"
 #include "tools/xyplot/pairs.h"
@@ -36,7 +37,6 @@ bool takes_the_dialogue(const std::string& path) {
 }
 
 int plot(const std::vector<xyplot::Loaded>& sets, console::Host& host, video::Bios& bios) {
-  // xyplot is the build without a bound on the number of points.
   // xyplot is the build without a bound on the number of points.
   demo::Package package(demo::kWabrin, host, bios);
   return package.guard([&] {
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     } else if (arg == "-") {
       return usage_error("standard input is the dialogue's; give the data as a file");
     } else if (!options_done && arg.starts_with('-')) {
-      return usage_error("unknown option '" + std::string(arg) + "'");
+      return usage_error("unknown option '" + common::escaped(arg) + "'");
     } else {
       paths.emplace_back(arg);
     }
@@ -97,12 +97,14 @@ int main(int argc, char** argv) {
   sets.reserve(paths.size());
   for (const std::string& path : paths) {
     if (takes_the_dialogue(path)) {
-      return usage_error(path +
+      return usage_error(common::escaped(path) +
                          " is standard input, which the dialogue reads; give the data as a file");
     }
     sets.push_back(xyplot::load_file(path));
     if (!sets.back().ok()) {
-      std::fprintf(stderr, "xyplot: %s\n", sets.back().error.c_str());
+      // The message names the file as given: shown escaped, like every
+      // outside text, and so is the rest, which is plain ASCII.
+      std::fprintf(stderr, "xyplot: %s\n", common::escaped(sets.back().error).c_str());
       return kUsageStatus;
     }
   }
