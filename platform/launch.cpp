@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "common/escape.h"
 #include "platform/display.h"
 #include "platform/environment.h"
 #include "platform/host/posix_host.h"
@@ -47,7 +48,8 @@ std::string help_text(const ProgramInfo& info) {
       "                    or 4:3; F4 in the window switches\n"
       "  WABRIN_SNAPSHOTS  a folder (created if missing) that receives screen-NNNN.png\n"
       "                    and screen-NNNN.txt at every pause in graphics mode and\n"
-      "                    whenever graphics mode is left\n"
+      "                    whenever graphics mode is left; NNNN goes on after the\n"
+      "                    highest number already there, so nothing is replaced\n"
       "  WABRIN_TRACE      a file that receives one line per video request\n"
       "  COMSPEC           the command interpreter the pause starts with /c\n";
   return out;
@@ -82,7 +84,7 @@ int launch(const ProgramInfo& info, int argc, char** argv, const Program& progra
       print(stdout, std::string(info.name) + " " + std::string(kVersion) + "\n");
       return 0;
     }
-    print(stderr, std::string(info.name) + ": unexpected argument '" + std::string(first) +
+    print(stderr, std::string(info.name) + ": unexpected argument '" + common::escaped(first) +
                       "'\nusage: " + std::string(info.name) +
                       " [--help | --version]; settings come from the environment (see --help)\n");
     return kBadUsage;
@@ -101,11 +103,11 @@ int launch(const ProgramInfo& info, int argc, char** argv, const Program& progra
   }
   std::unique_ptr<SnapshotPresenter> snapshots;
   if (const auto dir = env.get("WABRIN_SNAPSHOTS")) {
-    if (!SnapshotPresenter::prepare(*dir, error)) {
+    snapshots = SnapshotPresenter::open(*dir, error);
+    if (!snapshots) {
       report(info, error);
       return kBadUsage;
     }
-    snapshots = std::make_unique<SnapshotPresenter>(*dir);
   }
 
   Screen screen;
