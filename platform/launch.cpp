@@ -1,6 +1,10 @@
 #include "platform/launch.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -9,6 +13,8 @@
 #include "platform/display.h"
 #include "platform/environment.h"
 #include "platform/host/posix_host.h"
+#include "platform/host/standard_descriptors.h"
+#include "platform/host/write_all.h"
 #include "platform/present/snapshot_presenter.h"
 #include "platform/present/trace.h"
 #include "platform/screen/screen.h"
@@ -22,9 +28,10 @@ constexpr std::string_view kVersion = "1.0.0";
 constexpr int kInternalFailure = 70;
 constexpr int kBadUsage = 2;
 
-void print(std::FILE* to, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), to);
-  std::fflush(to);
+// False when the bytes did not all get out (errno says why).
+bool print(std::FILE* to, std::string_view text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), to) == text.size();
+  return std::fflush(to) == 0 && written && std::ferror(to) == 0;
 }
 
 std::string help_text(const ProgramInfo& info) {
@@ -59,6 +66,13 @@ void report(const ProgramInfo& info, const std::string& message) {
   print(stderr, std::string(info.name) + ": " + message + "\n");
 }
 
+// --help and --version: a text on standard output that must arrive.
+int print_text(const ProgramInfo& info, std::string_view text) {
+  if (!was_closed_at_start(STDOUT_FILENO) && print(stdout, text)) return 0;
+  report(info, output_failure(was_closed_at_start(STDOUT_FILENO) ? EBADF : errno));
+  return kBadUsage;
+}
+
 // The DOS character output: the process's standard output, through the host
 // so it keeps its place among the console's own bytes and is echoed on the
 // screen when standard output is the console.
@@ -74,15 +88,14 @@ class HostStdout final : public OutputSink {
 }  // namespace
 
 int launch(const ProgramInfo& info, int argc, char** argv, const Program& program) {
+  open_standard_descriptors();
   if (argc > 1) {
     const std::string_view first = argv[1];
     if (argc == 2 && (first == "--help" || first == "-h")) {
-      print(stdout, help_text(info));
-      return 0;
+      return print_text(info, help_text(info));
     }
     if (argc == 2 && first == "--version") {
-      print(stdout, std::string(info.name) + " " + std::string(kVersion) + "\n");
-      return 0;
+      return print_text(info, std::string(info.name) + " " + std::string(kVersion) + "\n");
     }
     print(stderr, std::string(info.name) + ": unexpected argument '" + common::escaped(first) +
                       "'\nusage: " + std::string(info.name) +
@@ -156,6 +169,12 @@ int launch(const ProgramInfo& info, int argc, char** argv, const Program& progra
   // A run that could not write the files it was asked for did not succeed,
   // even if the program did; a program's own failure status is kept.
   if (status == 0 && files_failed) status = kBadUsage;
+  // So did a run whose output was lost. A program's own failure ending
+  // (the fatal report, status 1) is kept byte for byte: nothing is added.
+  if (status == 0 && host.output_error() != 0) {
+    report(info, output_failure(host.output_error()));
+    status = kBadUsage;
+  }
   return status;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/escape.h"
+#include "platform/host/write_all.h"
 
 namespace platform {
 namespace {
@@ -86,19 +87,6 @@ bool process_gone(long pid) {
   // This process has made no temporary yet: one with its PID is an earlier one's.
   if (pid == static_cast<long>(::getpid())) return true;
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 std::string base_name(u64 number) {
@@ -192,12 +180,11 @@ bool SnapshotFolder::write_temporary(std::string_view bytes, std::string& name,
     error = "cannot write into the folder " + shown(dir_) + ": " + errno_text();
     return false;
   }
-  const bool written = write_all(fd, bytes);
-  const int write_errno = errno;
+  const int failed = write_all(fd, bytes);
   const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
+  if (failed != 0 || !closed) {
     error = "writing into the folder " + shown(dir_) +
-            " failed: " + std::strerror(written ? errno : write_errno);
+            " failed: " + std::strerror(failed != 0 ? failed : errno);
     ::unlinkat(fd_, name.c_str(), 0);
     return false;
   }

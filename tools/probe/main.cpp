@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "common/escape.h"
+#include "platform/host/standard_descriptors.h"
+#include "tools/probe/lines.h"
 #include "tools/probe/probe.h"
 
 namespace probe {
@@ -38,11 +40,12 @@ Registration::Registration(std::string_view name, std::string_view usage_line, C
 }  // namespace probe
 
 int main(int argc, char** argv) {
+  platform::open_standard_descriptors();
   std::vector<std::string_view> words(argv + 1, argv + argc);
   const demo::Profile* profile = &demo::kWabrin;
   std::size_t at = 0;
   if (at < words.size() && (words[at] == "--help" || words[at] == "-h"))
-    return probe::usage(stdout);
+    return probe::finish(probe::usage(stdout));
   if (at + 1 < words.size() && words[at] == "--build") {
     if (words[at + 1] == "wabrin") {
       profile = &demo::kWabrin;
@@ -62,5 +65,5 @@ int main(int argc, char** argv) {
     return probe::usage(stderr);
   }
   const probe::Context context{profile, std::span(words).subspan(at + 1)};
-  return found->second.command(context);
+  return probe::finish(found->second.command(context));
 }
