@@ -23,40 +23,16 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Scratch = test_support::ScratchDir;
 using test_support::built_program;
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-class Scratch {
- public:
-  explicit Scratch(const std::string& name)
-      : path_(fs::path(WABRIN_BINARY_DIR) / "test-scratch" / ("hostile-" + name)) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test_support::slurp;
+using test_support::spit;
 
 // Where one standard descriptor of the child comes from.
 enum class Kind {
@@ -187,7 +163,7 @@ constexpr std::string_view kXyplotAnswers = "N\nTIME\nVALUE\nDATA\n\n\n";
 // Standard output that takes nothing.
 
 TEST(LostOutput, IsToldOnceAndFailsWhateverTheProgram) {
-  const Scratch scratch("lost-output");
+  const Scratch scratch("hostile-lost-output");
   const fs::path data = scratch.path() / "data.txt";
   spit(data, "0 0\n1 1\n2 4\n");
   struct Row {
@@ -243,7 +219,7 @@ TEST(LostOutput, IsToldOnceAndFailsWhateverTheProgram) {
 TEST(LostOutput, TheDialoguesOwnFatalEndingIsKeptByteForByte) {
   // wabrin ends at the end of its input with the fatal report and status 1;
   // a lost output adds nothing to it. So does a console probe's ending.
-  const Scratch scratch("fatal-kept");
+  const Scratch scratch("hostile-fatal-kept");
   struct Row {
     const char* program;
     std::vector<std::string> args;
@@ -274,7 +250,7 @@ TEST(LostOutput, TheDialoguesOwnFatalEndingIsKeptByteForByte) {
 // Closed standard descriptors.
 
 TEST(ClosedDescriptors, NoFileOfTheProgramLandsOnThem) {
-  const Scratch scratch("closed");
+  const Scratch scratch("hostile-closed");
   const fs::path trace = scratch.path() / "trace.txt";
   const Spec base{.input = "1\nN\nA\nB\nC\n\n\n",
                   .env = {{"WABRIN_DISPLAY", "none"}, {"WABRIN_TRACE", trace.string()}}};
@@ -318,7 +294,7 @@ TEST(ClosedDescriptors, NoFileOfTheProgramLandsOnThem) {
 // Hostile text in messages.
 
 TEST(HostileText, IsShownEscapedInEveryMessage) {
-  const Scratch scratch("names");
+  const Scratch scratch("hostile-names");
   const std::string evil = "evil\x1b]0;pwned\a\x1b[2Jname";
   const std::string shown = "evil\\x1b]0;pwned\\x07\\x1b[2Jname";
   struct Row {
@@ -359,7 +335,7 @@ TEST(HostileText, IsShownEscapedInEveryMessage) {
 // Smaller holes.
 
 TEST(ProbeLineCommands, ReportAReadErrorInsteadOfEndingCleanly) {
-  const Scratch scratch("probe-read");
+  const Scratch scratch("hostile-probe-read");
   struct Way {
     Stream in;
     const char* why;
@@ -392,7 +368,7 @@ TEST(XyplotData, ATerminalIsRefusedAsADataFile) {
 }
 
 TEST(TraceFifo, WithoutAReaderIsRefusedAtOnceAndWithOneGetsTheTrace) {
-  const Scratch scratch("fifo");
+  const Scratch scratch("hostile-fifo");
   const fs::path fifo = scratch.path() / "trace.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const Spec spec{.input = "1\n",
@@ -420,8 +396,8 @@ TEST(TraceFifo, WithoutAReaderIsRefusedAtOnceAndWithOneGetsTheTrace) {
 // A snapshot folder shared with earlier runs and with other users.
 
 TEST(SnapshotFolderShared, KeepsEarlierRunsAndPlantedLinksAreNotFollowed) {
-  const Scratch scratch("shots");
-  const Scratch elsewhere("shots-canary");
+  const Scratch scratch("hostile-shots");
+  const Scratch elsewhere("hostile-shots-canary");
   const fs::path shots = scratch.path() / "shots";
   const fs::path canary = elsewhere.path() / "important.txt";
   spit(canary, "precious\n");

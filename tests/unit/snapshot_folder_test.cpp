@@ -19,39 +19,16 @@
 #include <vector>
 
 #include "platform/present/snapshot_presenter.h"
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Scratch = test_support::ScratchDir;
+using test_support::slurp;
+using test_support::spit;
 
 // A folder of its own under the build tree, removed again at the end.
-class Scratch {
- public:
-  explicit Scratch(const std::string& name)
-      : path_(fs::path(WABRIN_BINARY_DIR) / "test-scratch" / ("snapshot-folder-" + name)) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
@@ -69,10 +46,10 @@ std::unique_ptr<platform::SnapshotFolder> open_folder(const fs::path& dir) {
 
 TEST(SnapshotFolder, PlantedLinksAreNeverFollowedAndNothingOfAnyoneElseIsReplaced) {
   // The canary lives in another folder: the file an attacker wants replaced.
-  const Scratch victim("victim");
-  const Scratch shared("shared");
+  const Scratch victim("snapshot-folder-victim");
+  const Scratch shared("snapshot-folder-shared");
   const fs::path canary = victim.path() / "important.txt";
-  write_file(canary, "precious\n");
+  spit(canary, "precious\n");
   const fs::path dir = shared.path();
   // Every name an earlier version used, and the first names of a run.
   for (const char* name : {"screen-0001.png.tmp", "screen-0001.txt.tmp", ".wabrin-write-test",
@@ -92,7 +69,7 @@ TEST(SnapshotFolder, PlantedLinksAreNeverFollowedAndNothingOfAnyoneElseIsReplace
   EXPECT_EQ(folder->write_pair("PNG", "cells\n", error), 5u) << error;
   EXPECT_EQ(folder->write_pair("PNG2", "cells2\n", error), 6u) << error;
 
-  EXPECT_EQ(read_file(canary), "precious\n");
+  EXPECT_EQ(slurp(canary), "precious\n");
   EXPECT_FALSE(fs::exists(victim.path() / "new-file"));
   for (const char* name :
        {"screen-0001.png.tmp", "screen-0001.txt.tmp", ".wabrin-write-test", "screen-0001.png",
@@ -103,9 +80,9 @@ TEST(SnapshotFolder, PlantedLinksAreNeverFollowedAndNothingOfAnyoneElseIsReplace
   }
   EXPECT_EQ(fs::read_symlink(dir / "screen-0002.txt"), victim.path() / "new-file");
   EXPECT_FALSE(fs::exists(dir / "screen-0004.png")) << "the half pair was taken away again";
-  EXPECT_EQ(read_file(dir / "screen-0005.png"), "PNG");
-  EXPECT_EQ(read_file(dir / "screen-0005.txt"), "cells\n");
-  EXPECT_EQ(read_file(dir / "screen-0006.txt"), "cells2\n");
+  EXPECT_EQ(slurp(dir / "screen-0005.png"), "PNG");
+  EXPECT_EQ(slurp(dir / "screen-0005.txt"), "cells\n");
+  EXPECT_EQ(slurp(dir / "screen-0006.txt"), "cells2\n");
   EXPECT_FALSE(fs::is_symlink(dir / "screen-0005.png"));
   // No temporary is left behind.
   for (const std::string& name : names_in(dir))
@@ -127,20 +104,20 @@ TEST(SnapshotFolder, NumberingContinuesAfterTheHighestPictureAlreadyThere) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.present));
-    const Scratch scratch("numbering");
-    for (const std::string& name : row.present) write_file(scratch.path() / name, "theirs:" + name);
+    const Scratch scratch("snapshot-folder-numbering");
+    for (const std::string& name : row.present) spit(scratch.path() / name, "theirs:" + name);
     auto folder = open_folder(scratch.path());
     ASSERT_TRUE(folder);
     EXPECT_EQ(folder->next_number(), row.next);
     std::string error;
     EXPECT_EQ(folder->write_pair("p", "t", error), row.next) << error;
     for (const std::string& name : row.present)
-      EXPECT_EQ(read_file(scratch.path() / name), "theirs:" + name);
+      EXPECT_EQ(slurp(scratch.path() / name), "theirs:" + name);
   }
 }
 
 TEST(SnapshotFolder, TwoRunsIntoOneFolderKeepBothRunsPictures) {
-  const Scratch scratch("two-runs");
+  const Scratch scratch("snapshot-folder-two-runs");
   platform::Frame frame;
   frame.mode = 6;
   std::string error;
@@ -157,8 +134,7 @@ TEST(SnapshotFolder, TwoRunsIntoOneFolderKeepBothRunsPictures) {
             (std::vector<std::string>{"screen-0001.png", "screen-0001.txt", "screen-0002.png",
                                       "screen-0002.txt", "screen-0003.png", "screen-0003.txt",
                                       "screen-0004.png", "screen-0004.txt"}));
-  EXPECT_NE(read_file(scratch.path() / "screen-0001.png"),
-            read_file(scratch.path() / "screen-0003.png"));
+  EXPECT_NE(slurp(scratch.path() / "screen-0001.png"), slurp(scratch.path() / "screen-0003.png"));
 }
 
 pid_t dead_pid() {
@@ -175,11 +151,11 @@ void make_old(const fs::path& path) {
 }
 
 TEST(SnapshotFolder, OnlyCertainlyOwnDeadLeftoversAreRemovedAtStart) {
-  const Scratch scratch("leftovers");
-  const Scratch elsewhere("leftovers-canary");
+  const Scratch scratch("snapshot-folder-leftovers");
+  const Scratch elsewhere("snapshot-folder-leftovers-canary");
   const fs::path dir = scratch.path();
   const fs::path canary = elsewhere.path() / "canary";
-  write_file(canary, "keep");
+  spit(canary, "keep");
   const std::string dead = std::to_string(dead_pid());
   const std::string hex = "0123456789abcdef";
   struct Row {
@@ -206,12 +182,12 @@ TEST(SnapshotFolder, OnlyCertainlyOwnDeadLeftoversAreRemovedAtStart) {
     if (row.link) {
       fs::create_symlink(canary, dir / row.name);
     } else {
-      write_file(dir / row.name, "x");
+      spit(dir / row.name, "x");
     }
     if (row.old) make_old(dir / row.name);
   }
   // A second name for a file of ours: someone else may hold it.
-  write_file(dir / "held", "y");
+  spit(dir / "held", "y");
   const std::string linked = ".wabrin-" + dead + "-1111111111111111.tmp";
   fs::create_hard_link(dir / "held", dir / linked);
   make_old(dir / linked);
@@ -222,13 +198,13 @@ TEST(SnapshotFolder, OnlyCertainlyOwnDeadLeftoversAreRemovedAtStart) {
     EXPECT_EQ(!fs::exists(fs::symlink_status(dir / row.name)), row.removed);
   }
   EXPECT_TRUE(fs::exists(dir / linked));
-  EXPECT_EQ(read_file(canary), "keep");
+  EXPECT_EQ(slurp(canary), "keep");
 }
 
 TEST(SnapshotFolder, StartUpCheckFailsWhereAWholePairCannotBeWritten) {
   // A file size limit stands in for a full disk: an empty test file would
   // still be created, a pair's worth of bytes is not.
-  const Scratch scratch("full");
+  const Scratch scratch("snapshot-folder-full");
   const pid_t child = ::fork();
   if (child == 0) {
     ::signal(SIGXFSZ, SIG_IGN);
@@ -248,9 +224,9 @@ TEST(SnapshotFolder, StartUpCheckFailsWhereAWholePairCannotBeWritten) {
 }
 
 TEST(SnapshotFolder, HostileFolderNameIsShownEscaped) {
-  const Scratch scratch("hostile-name");
+  const Scratch scratch("snapshot-folder-hostile-name");
   const fs::path file = scratch.path() / "plain\x1b]0;pwned\a";
-  write_file(file, "x");
+  spit(file, "x");
   std::string error;
   EXPECT_FALSE(platform::SnapshotFolder::open(file.string(), error));
   EXPECT_EQ(error.find('\x1b'), std::string::npos) << error;
