@@ -91,9 +91,10 @@ int launch(const ProgramInfo& info, int argc, char** argv, const Program& progra
   const Environment env = Environment::from_process();
   std::string error;
 
+  Screen screen;
   std::unique_ptr<Trace> trace;
   if (const auto path = env.get("WABRIN_TRACE")) {
-    trace = std::make_unique<Trace>();
+    trace = std::make_unique<Trace>(screen);
     if (!trace->open(*path, error)) {
       report(info, "WABRIN_TRACE: " + error);
       return kBadUsage;
@@ -108,7 +109,6 @@ int launch(const ProgramInfo& info, int argc, char** argv, const Program& progra
     snapshots = std::make_unique<SnapshotPresenter>(*dir);
   }
 
-  Screen screen;
   // The host echoes standard output on the teletype only when standard
   // output is a terminal; it alone decides, so its test overrides hold here too.
   PosixHost host(Channels{}, &screen.teletype());
@@ -121,12 +121,15 @@ int launch(const ProgramInfo& info, int argc, char** argv, const Program& progra
     report(info, error);
     return kBadUsage;
   }
-  screen.set_trace(trace.get());
+  // The trace sees the program's requests on their way to the screen, and
+  // is flushed as a presenter whenever the program waits or ends.
+  screen.add_presenter(trace.get());
   screen.add_presenter(snapshots.get());
+  video::Bios& bios = trace ? static_cast<video::Bios&>(*trace) : screen;
 
   int status = 0;
   try {
-    status = program(display->console_host(host), screen);
+    status = program(display->console_host(host), bios);
   } catch (const std::exception& e) {
     host.flush();
     report(info, std::string("internal failure: ") + e.what());
@@ -137,7 +140,7 @@ int launch(const ProgramInfo& info, int argc, char** argv, const Program& progra
   host.flush();
   display->finish();
   display.reset();
-  screen.set_trace(nullptr);
+  screen.remove_presenter(trace.get());
   screen.remove_presenter(snapshots.get());
   // Trouble with the files is told only now, after the dialogue, so it never
   // lands in the middle of the program's own output.
