@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pty.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -83,14 +83,13 @@ TEST(DemoTicks, EveryIntervalIsDrawnAndTraced) {
     const fs::path scratch = fs::path(WABRIN_BINARY_DIR) / "e2e-ticks" / row.name;
     fs::remove_all(scratch);
     fs::create_directories(scratch);
-    test_support::PtyOptions options;
-    options.environment = test_support::clean_environment();
-    options.environment["WABRIN_DISPLAY"] = "none";
-    options.environment["WABRIN_SNAPSHOTS"] = (scratch / "shots").string();
-    options.environment["WABRIN_TRACE"] = (scratch / "trace.txt").string();
-    const test_support::PipedRun r =
-        test_support::run_piped(test_support::built_program(row.program), {}, row.input, options);
-    EXPECT_EQ(r.status, 1) << r.error;  // the end of input at the next amplitude
+    test_support::Options options;
+    options.env = {{"WABRIN_DISPLAY", "none"},
+                   {"WABRIN_SNAPSHOTS", (scratch / "shots").string()},
+                   {"WABRIN_TRACE", (scratch / "trace.txt").string()}};
+    const test_support::Result r =
+        test_support::run(test_support::built_program(row.program), row.input, options);
+    EXPECT_EQ(r.status(), 1) << r.err;  // the end of input at the next amplitude
     const std::string first_pause = slurp(scratch / "shots" / "screen-0001.txt");
     const Cell& at = row.last_label;
     EXPECT_EQ(cells(first_pause, at.column, at.row, std::string(at.text).size()), at.text);
@@ -102,27 +101,24 @@ TEST(DemoTicks, EveryIntervalIsDrawnAndTraced) {
 TEST(DemoTicks, AZeroStepDrawsNoTicksAndACountBeyond32BitsIsAnOverflow) {
   const fs::path scratch = fs::path(WABRIN_BINARY_DIR) / "e2e-ticks" / "zero_and_overflow";
   fs::remove_all(scratch);
-  test_support::PtyOptions options;
-  options.environment = test_support::clean_environment();
-  options.environment["WABRIN_DISPLAY"] = "none";
-  options.environment["WABRIN_SNAPSHOTS"] = (scratch / "shots").string();
+  test_support::Options options;
+  options.env = {{"WABRIN_DISPLAY", "none"}, {"WABRIN_SNAPSHOTS", (scratch / "shots").string()}};
   for (const char* program : {"wabrin", "wabrin1"}) {
     SCOPED_TRACE(program);
     fs::remove_all(scratch);
     // A zero X step: the graph goes on without X ticks; Y has its five.
-    test_support::PipedRun r = test_support::run_piped(
-        test_support::built_program(program), {}, "1\nY\n0.,8.,-1.,1.\n0.,.5\nx\ny\nt\n\n\n",
-        options);
-    EXPECT_EQ(r.status, 1);
+    test_support::Result r = test_support::run(test_support::built_program(program),
+                                               "1\nY\n0.,8.,-1.,1.\n0.,.5\nx\ny\nt\n\n\n", options);
+    EXPECT_EQ(r.status(), 1);
     const std::string shot = slurp(scratch / "shots" / "screen-0001.txt");
     EXPECT_EQ(cells(shot, 0, 22, 80), std::string(80, ' '));
     EXPECT_EQ(cells(shot, 2, 20, 4), "-1.0");
     // 2147.49 / 0.001 is more than 2^31 thousandths.
-    r = test_support::run_piped(test_support::built_program(program), {},
-                                "1\nY\n0.,2147.49,0.,1.\n.001,.5\nx\ny\nt\n\n\n", options);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.error.find("\r\nvorne("), std::string::npos) << r.error;
-    EXPECT_NE(r.error.find(") : run-time error F6099: $DEBUG\r\n"), std::string::npos) << r.error;
+    r = test_support::run(test_support::built_program(program),
+                          "1\nY\n0.,2147.49,0.,1.\n.001,.5\nx\ny\nt\n\n\n", options);
+    EXPECT_EQ(r.status(), 1);
+    EXPECT_NE(r.err.find("\r\nvorne("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(") : run-time error F6099: $DEBUG\r\n"), std::string::npos) << r.err;
   }
   fs::remove_all(scratch);
 }

@@ -78,17 +78,6 @@ struct ChildImage {
 
 }  // namespace
 
-std::map<std::string, std::optional<std::string>> clean_environment() {
-  std::map<std::string, std::optional<std::string>> env;
-  for (const char* name : {"COMSPEC", "DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TERM_PROGRAM"})
-    env[name] = std::nullopt;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry(*e);
-    if (entry.starts_with("WABRIN_")) env[entry.substr(0, entry.find('='))] = std::nullopt;
-  }
-  return env;
-}
-
 PipedRun run_piped(const std::string& program, const std::vector<std::string>& args,
                    std::string_view input, const PtyOptions& options,
                    std::chrono::milliseconds timeout) {

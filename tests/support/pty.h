@@ -29,12 +29,6 @@ struct PtyOptions {
   std::string directory;
 };
 
-// An environment change that leaves the child none of the settings that
-// would change what the programs do: every WABRIN_* variable, COMSPEC, and
-// the hints of a desktop or a terminal multiplexer are unset. Add the
-// settings a test needs on top.
-std::map<std::string, std::optional<std::string>> clean_environment();
-
 class PtyProcess {
  public:
   using Clock = std::chrono::steady_clock;
