@@ -29,7 +29,7 @@ inline i32 neg(i32 a, SourcePos where) { return sub(0, a, where); }
 // A real truncated toward zero into 32 bits; one beyond them (or not a
 // number) is an overflow like any other.
 inline i32 trunc(f64 x, SourcePos where) {
-  if (!fits_i32(x)) raise_fatal(err::kOverflow, Statement::debug, where);
+  if (!fits_i32(x)) raise_fatal(err::F6099, Statement::debug, where);
   return trunc_i32(x);
 }
 

@@ -94,7 +94,7 @@ TEST(VorneArithmetic, TickCountsAndLabelCells) {
       (void)detail::tick_count(c.low, c.high, c.tick, common::here("t"));
       ADD_FAILURE() << "no overflow reported";
     } catch (const common::FatalError& e) {
-      EXPECT_EQ(e.number, common::err::kOverflow);
+      EXPECT_EQ(e.number, common::err::F6099);
       EXPECT_EQ(e.statement, common::Statement::debug);
     }
   }
