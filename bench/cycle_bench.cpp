@@ -4,7 +4,7 @@
 // iteration runs the program on one cycle's answers until the amplitude
 // read meets the end of input. A second benchmark times the curve alone.
 //
-//   cmake --build build-release --target cycle_bench && build-release/bin/cycle_bench
+//   cmake --build build-release --target cycle_bench && build-release/bench/cycle_bench
 
 #include <benchmark/benchmark.h>
 

@@ -32,3 +32,9 @@ function(wabrin_module name)
   set_property(GLOBAL PROPERTY WABRIN_MODULE_${name}_DEPS ${M_DEPS})
   set_property(GLOBAL PROPERTY WABRIN_MODULE_${name}_SOURCES ${srcs})
 endfunction()
+
+# wabrin_program(NAME SOURCES...): a program people run, built into bin/.
+function(wabrin_program name)
+  add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${WABRIN_PROGRAM_DIR})
+endfunction()

@@ -11,11 +11,10 @@
 #include "platform/present/png.h"
 #include "platform/present/trace.h"
 #include "platform/screen/screen.h"
+#include "wabrin_version.h"
 
 namespace platform {
 namespace {
-
-constexpr std::string_view kVersion = "1.0.0";
 
 // Status for a failure of this program itself rather than of its input.
 constexpr int kInternalFailure = 70;
@@ -79,7 +78,7 @@ int launch(const ProgramInfo& info, int argc, char** argv, const Program& progra
       return 0;
     }
     if (argc == 2 && first == "--version") {
-      print(stdout, std::string(info.name) + " " + std::string(kVersion) + "\n");
+      print(stdout, std::string(info.name) + " " + std::string(wabrin::kVersion) + "\n");
       return 0;
     }
     print(stderr, std::string(info.name) + ": unexpected argument '" + std::string(first) +

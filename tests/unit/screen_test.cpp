@@ -17,6 +17,7 @@
 #include "platform/launch.h"
 #include "platform/present/png.h"
 #include "platform/present/trace.h"
+#include "wabrin_version.h"
 #include "video/video.h"
 
 namespace {
@@ -655,7 +656,7 @@ TEST(Launch, HelpAndVersion) {
 
   const Launched version = run_launch({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "wabrin 1.0.0\n");
+  EXPECT_EQ(version.out, "wabrin " + std::string(wabrin::kVersion) + "\n");
   EXPECT_FALSE(version.ran);
 }
 
