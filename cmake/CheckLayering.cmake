@@ -1,8 +1,8 @@
 # cmake -DMANIFEST=file [-DSTAMP=file] -P CheckLayering.cmake
 #
 # The manifest names MODULE, the source ROOT, the modules it may use
-# (ALLOWED), which module owns which folder (OWNERS, "folder=module"; the
-# longest folder that holds a file wins) and the FILES to read. Every
+# (ALLOWED), which module owns which folder or file (OWNERS, "path=module";
+# the longest path that holds a file wins) and the FILES to read. Every
 # `#include "path"` whose path is a file of the tree must belong to an
 # allowed module; every offence is reported and the check fails. A quoted
 # path outside the tree is not ours to judge.
@@ -20,7 +20,7 @@ function(owner_of path result)
     string(SUBSTRING "${entry}" ${after} -1 module)
     string(LENGTH "${folder}" length)
     string(FIND "${path}" "${folder}/" start)
-    if(start EQUAL 0 AND length GREATER best_length)
+    if((start EQUAL 0 OR path STREQUAL folder) AND length GREATER best_length)
       set(best ${module})
       set(best_length ${length})
     endif()
@@ -30,6 +30,12 @@ endfunction()
 
 set(offences "")
 foreach(file ${FILES})
+  # A header below the module's folders that a closer claim gives to another
+  # module is that one's to check.
+  owner_of(${file} holder)
+  if(NOT holder STREQUAL MODULE AND NOT holder STREQUAL "")
+    continue()
+  endif()
   file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
   file(RELATIVE_PATH shown ${ROOT} ${file})
   foreach(line ${lines})

@@ -4,8 +4,8 @@
 # layering, so keep them one-way: common <- console, video <- kavrin <-
 # vorne <- demo.
 #
-# A module owns the files below its DIRS (its own folder when none are
-# given) that no other module claims more closely. Its sources and its
+# A module owns the files below its DIRS (folders or single headers; its own
+# folder when none are given) that no other module claims more closely. Its sources and its
 # headers there may include only its own files and those of the modules it
 # depends on, directly or through them; wabrin_check_layering() makes the
 # build check that (cmake/CheckLayering.cmake).

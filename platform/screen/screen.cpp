@@ -1,6 +1,7 @@
 #include "platform/screen/screen.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/font/font.h"
 
@@ -12,6 +13,19 @@ constexpr u8 kLastRow = kRows - 1;
 static_assert(kWidthPx == video::kPlaneWidth && kHeightPx == 200,
               "the picture is the plane lines write into");
 constexpr std::size_t kTextRowPx = static_cast<std::size_t>(kCellPx) * kWidthPx;
+
+// One glyph row (a byte, leftmost pixel in bit 7) spread over the eight
+// one-byte pixels it covers. A label is drawn a row of eight at a time:
+// a plot can write millions of them (every tick of a fine step).
+constexpr std::size_t kCell = static_cast<std::size_t>(kCellPx);
+using PixelRow = std::array<u8, kCell>;
+constexpr std::array<PixelRow, 256> kSpread = [] {
+  std::array<PixelRow, 256> table{};
+  for (std::size_t bits = 0; bits < 256; ++bits)
+    for (std::size_t x = 0; x < kCell; ++x)
+      table[bits][x] = static_cast<u8>((bits >> (kCell - 1 - x)) & 1);
+  return table;
+}();
 
 }  // namespace
 
@@ -86,9 +100,11 @@ void Screen::draw_char(u8 code, bool exclusive_or) {
   u8* cell = frame_.pixels.data() + row * kTextRowPx + column * kCellPx;
   for (std::size_t y = 0; y < kCellPx; ++y) {
     u8* line = cell + y * kWidthPx;
-    for (std::size_t x = 0; x < kCellPx; ++x) {
-      const u8 bit = static_cast<u8>((g[y] >> (7 - x)) & 1);
-      line[x] = exclusive_or ? static_cast<u8>(line[x] ^ bit) : bit;
+    const PixelRow& bits = kSpread[g[y]];
+    if (exclusive_or) {
+      for (std::size_t x = 0; x < kCell; ++x) line[x] = static_cast<u8>(line[x] ^ bits[x]);
+    } else {
+      std::copy(bits.begin(), bits.end(), line);
     }
   }
   ++frame_.serial;
