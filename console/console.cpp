@@ -72,6 +72,7 @@ class Reader {
       finish_line();
     }
     if (s_.shared) s_.line_open = false;
+    host_.release_input();
   }
 
   void load_line() {
@@ -368,7 +369,11 @@ void Console::pause(std::optional<std::string_view> message) {
   std::string answer;
   // Decision: a failed read ends the pause like the end of input does; the
   // next read statement meets the same condition and reports it.
-  if (host_.read_line(answer, kPauseLine) != ReadStatus::ok) return;
+  const ReadStatus status = host_.read_line(answer, kPauseLine);
+  // Whatever the answer, the command it runs and the program after the
+  // pause read standard input from just after it.
+  host_.release_input();
+  if (status != ReadStatus::ok) return;
   if (answer.size() >= kPauseLine && !answer.ends_with('\n')) {
     // Decision: an answer longer than its line is taken off the input whole
     // and not run, since running a cut command could do something other
@@ -376,6 +381,7 @@ void Console::pause(std::optional<std::string_view> message) {
     std::string rest;
     while (host_.read_line(rest, kPauseLine) == ReadStatus::ok && !rest.ends_with('\n')) {
     }
+    host_.release_input();
     host_.write(Stream::error, "pause: answer longer than 128 characters, not run\r\n");
     return;
   }
@@ -403,6 +409,7 @@ void Console::pause(std::optional<std::string_view> message) {
 }
 
 int Console::end_with(const common::FatalError& error) {
+  host_.release_input();  // the statement that failed never finished
   host_.flush();
   host_.write(Stream::error, common::fatal_report(error));
   finish();
