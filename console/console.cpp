@@ -377,13 +377,29 @@ void Console::pause(std::optional<std::string_view> message) {
   if (answer.size() >= kPauseLine && !answer.ends_with('\n')) {
     // Decision: an answer longer than its line is taken off the input whole
     // and not run, since running a cut command could do something other
-    // than what was typed.
+    // than what was typed. The message counts what the user typed: the
+    // line holds 128 bytes with its line end, CR LF from a terminal (126
+    // characters), LF from a pipe or file (127).
+    std::size_t line_end = 0;
+    bool more = false;
+    char last = answer.back();
     std::string rest;
-    while (host_.read_line(rest, kPauseLine) == ReadStatus::ok && !rest.ends_with('\n')) {
+    while (host_.read_line(rest, kPauseLine) == ReadStatus::ok) {
+      more = true;
+      if (rest.ends_with('\n')) {
+        line_end = (rest.size() >= 2 ? rest[rest.size() - 2] : last) == '\r' ? 2 : 1;
+        break;
+      }
+      last = rest.back();
     }
     host_.release_input();
-    host_.write(Stream::error, "pause: answer longer than 128 characters, not run\r\n");
-    return;
+    // A last line of exactly 128 characters, with no line end, fits.
+    if (more) {
+      host_.write(Stream::error, "pause: answer longer than " +
+                                     std::to_string(kPauseLine - line_end) +
+                                     " characters, not run\r\n");
+      return;
+    }
   }
   if (answer.ends_with('\n')) answer.pop_back();
   if (answer.ends_with('\r')) answer.pop_back();

@@ -1,7 +1,8 @@
-// Standard input shared with others: a command run at the pause reads the
-// line after the answer that ran it, and whatever reads after the program
-// (the shell that started it) finds the lines the program never took, on a
-// pipe, from a file and at a terminal.
+// The pause's answer on the real streams. Standard input is shared with
+// others: a command run at the pause reads the line after the answer that
+// ran it, and whatever reads after the program (the shell that started it)
+// finds the lines the program never took, on a pipe, from a file and at a
+// terminal. An answer too long to run is refused in the characters typed.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -42,7 +43,7 @@ fs::path write_reader(const fs::path& dir) {
 }
 
 fs::path fresh_dir(const std::string& name) {
-  const fs::path dir = fs::path(WABRIN_BINARY_DIR) / "e2e-stdin" / name;
+  const fs::path dir = fs::path(WABRIN_BINARY_DIR) / "e2e-pause-input" / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
@@ -53,7 +54,7 @@ fs::path fresh_dir(const std::string& name) {
 // the end of input.
 constexpr std::string_view kAnswers = "1\nN\na\nb\nc\nREADER\nFORCHILD\n\n";
 
-TEST(DemoStdin, ACommandAtThePauseReadsItsOwnLine) {
+TEST(PauseInput, ACommandAtThePauseReadsItsOwnLine) {
   for (const char* program : {"wabrin", "wabrin1"}) {
     for (const bool from_file : {false, true}) {
       SCOPED_TRACE(std::string(program) + (from_file ? ", from a file" : ", on a pipe"));
@@ -81,7 +82,7 @@ TEST(DemoStdin, ACommandAtThePauseReadsItsOwnLine) {
   }
 }
 
-TEST(DemoStdin, ACommandAtThePauseReadsItsOwnLineAtATerminal) {
+TEST(PauseInput, ACommandAtThePauseReadsItsOwnLineAtATerminal) {
   const fs::path dir = fresh_dir("terminal");
   test_support::Options options;
   options.env = {{"COMSPEC", write_reader(dir).string()}, {"WABRIN_DISPLAY", "none"}};
@@ -107,7 +108,7 @@ TEST(DemoStdin, ACommandAtThePauseReadsItsOwnLineAtATerminal) {
   fs::remove_all(dir);
 }
 
-TEST(DemoStdin, WhatTheProgramDidNotReadIsLeftForTheShell) {
+TEST(PauseInput, WhatTheProgramDidNotReadIsLeftForTheShell) {
   // Ctrl-Z at the amplitude ends the program (F6501); the shell reads on.
   const std::string answers = "1\nN\na\nb\nc\n\n\n\x1a\nREST OF THE INPUT\nlast\n";
   const std::string after = "read rest; printf 'rest=%s\\n' \"$rest\"";
@@ -133,6 +134,44 @@ TEST(DemoStdin, WhatTheProgramDidNotReadIsLeftForTheShell) {
       fs::remove_all(dir);
     }
   }
+}
+
+TEST(PauseInput, TheRefusalNamesTheLimitInCharactersTyped) {
+  // 128 bytes with the line end: 126 characters and CR LF at a terminal
+  // (its LF arrives as CR LF), 127 and LF from a pipe.
+  const fs::path dir = fresh_dir("refusal");
+  const fs::path ran = dir / "ran";
+  spill(dir / "comspec", "#!/bin/sh\ntouch \"${0%/*}/ran\"\n");
+  fs::permissions(dir / "comspec", fs::perms::owner_all);
+  test_support::Options options;
+  options.args = {"pause"};
+  options.env = {{"COMSPEC", (dir / "comspec").string()}};
+  const auto answer = [](std::size_t typed) {
+    return "echo " + std::string(typed - 5, 'z') + "\n";
+  };
+  struct Row {
+    Channel channel;
+    std::size_t typed;
+    bool runs;
+  };
+  for (const Row& row : {Row{Channel::pipes, 127, true}, Row{Channel::pipes, 128, false},
+                         Row{Channel::terminal, 126, true}, Row{Channel::terminal, 127, false}}) {
+    const bool terminal = row.channel == Channel::terminal;
+    SCOPED_TRACE(::testing::Message() << (terminal ? "terminal, " : "pipe, ") << row.typed);
+    fs::remove(ran);
+    test_support::Process p(test_support::built_program("probe"), row.channel, options);
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.wait_for(" \r\n"));
+    p.send(answer(row.typed));
+    p.close_input();
+    EXPECT_EQ(p.wait_exit().status(), 0);
+    EXPECT_EQ(fs::exists(ran), row.runs);
+    EXPECT_EQ(p.err(), row.runs
+                           ? ""
+                           : "pause: answer longer than " + std::string(terminal ? "126" : "127") +
+                                 " characters, not run\r\n");
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
