@@ -7,7 +7,7 @@
 // the same way, with the trace on (into /dev/null) and off. A second
 // benchmark times the curve alone.
 //
-//   cmake --build build-release --target cycle_bench && build-release/bin/cycle_bench
+//   cmake --build build-release --target cycle_bench && build-release/bench/cycle_bench
 
 #include <benchmark/benchmark.h>
 
@@ -60,17 +60,15 @@ void cycle(benchmark::State& state, const demo::Profile& profile, std::string_vi
   for (auto _ : state) {
     PipedHost host(answers);
     platform::Screen screen;
-    platform::Trace trace;
+    platform::Trace trace(screen);
     std::string error;
-    if (traced) {
-      if (!trace.open("/dev/null", error)) {
-        state.SkipWithError(error.c_str());
-        return;
-      }
-      screen.set_trace(&trace);
+    if (traced && !trace.open("/dev/null", error)) {
+      state.SkipWithError(error.c_str());
+      return;
     }
-    const int status = demo::run(profile, host, screen);
-    screen.set_trace(nullptr);
+    // Traced, the program's requests go through the trace on their way to the screen.
+    video::Bios& bios = traced ? static_cast<video::Bios&>(trace) : screen;
+    const int status = demo::run(profile, host, bios);
     benchmark::DoNotOptimize(status);
     benchmark::DoNotOptimize(host.written());
   }

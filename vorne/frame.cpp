@@ -16,7 +16,7 @@ constexpr i32 kYLabelColumn = 2;
 
 }  // namespace
 
-void frame_and_ticks(Package& p) {
+void frame_and_ticks(Parts& p) {
   const PLTSTA& s = p.s;
   video::Video& v = p.video;
   v.SETGRF();

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "platform/font/font.h"
-#include "platform/present/trace.h"
 
 namespace platform {
 namespace {
@@ -37,13 +36,10 @@ void Screen::add_presenter(Presenter* presenter) {
 void Screen::remove_presenter(Presenter* presenter) { std::erase(presenters_, presenter); }
 
 void Screen::sync(SyncReason reason) {
-  if (trace_ != nullptr && (reason == SyncReason::before_read || reason == SyncReason::exit))
-    trace_->flush();
   for (Presenter* p : presenters_) p->present(frame_, reason);
 }
 
 void Screen::set_mode(u8 mode) {
-  if (trace_ != nullptr) trace_->mode(mode);
   sync(SyncReason::mode_change);
   frame_.mode = mode;
   update_plane();
@@ -56,23 +52,13 @@ void Screen::set_mode(u8 mode) {
 }
 
 void Screen::update_plane() {
-  if (frame_.graphics() && trace_ == nullptr)
+  if (frame_.graphics())
     offer_plane(video::DotPlane{.pixels = frame_.pixels.data(), .changes = &frame_.serial});
   else
     offer_plane(video::DotPlane{});
 }
 
-void Screen::write_dot(u16 x, u16 y, u8 colour) {
-  if (trace_ != nullptr) trace_->dot(x, y);
-  if (!frame_.graphics() || x >= kWidthPx || y >= kHeightPx) return;
-  u8& pixel = frame_.pixels[static_cast<std::size_t>(y) * kWidthPx + x];
-  const u8 value = colour & 1;
-  pixel = (colour & 0x80) != 0 ? static_cast<u8>(pixel ^ value) : value;
-  ++frame_.serial;
-}
-
 void Screen::write_dots(std::span<const video::Dot> dots) {
-  if (trace_ != nullptr) trace_->dots(dots);
   if (!frame_.graphics()) return;
   u8* const pixels = frame_.pixels.data();
   for (const video::Dot& d : dots) {
@@ -83,26 +69,22 @@ void Screen::write_dots(std::span<const video::Dot> dots) {
 }
 
 void Screen::set_cursor(u8 row, u8 column) {
-  if (trace_ != nullptr) trace_->setcur(column, row);
   frame_.cursor_row = row;
   frame_.cursor_column = column;
   ++frame_.serial;
 }
 
 video::Cursor Screen::read_cursor() {
-  if (trace_ != nullptr) trace_->getcur();
   return video::Cursor{frame_.cursor_row, frame_.cursor_column};
 }
 
 void Screen::write_char(u8 code, u8 attribute) {
-  if (trace_ != nullptr) trace_->chr(code);
   // Bit 7 asks for exclusive or on the graphics screen; the text screen has
   // no such form and always replaces.
   draw_char(code, frame_.graphics() && (attribute & 0x80) != 0);
 }
 
 void Screen::dos_output(u8 code) {
-  if (trace_ != nullptr) trace_->out(code);
   if (stdout_ != nullptr) {
     const char byte = static_cast<char>(code);
     stdout_->put(std::string_view(&byte, 1));

@@ -56,8 +56,8 @@ void expect_doc(const fs::path& made, const fs::path& doc, bool same) {
     fs::copy_file(made, doc, fs::copy_options::overwrite_existing);
     return;
   }
-  const fs::path kept = fs::path(WABRIN_BINARY_DIR) / "golden" / "docs" /
-                        (doc.filename().string() + ".actual");
+  const fs::path kept =
+      fs::path(WABRIN_BINARY_DIR) / "golden" / "docs" / (doc.filename().string() + ".actual");
   fs::create_directories(kept.parent_path());
   fs::copy_file(made, kept, fs::copy_options::overwrite_existing);
   ADD_FAILURE() << doc << " is not what the program gives now; that is in " << kept
@@ -113,8 +113,9 @@ fs::path snapshots_of(const std::string& labels, const std::string& name) {
 
 TEST(DocsExamples, TheGraphPicturesAreTheProgramsSnapshots) {
   const fs::path shots = snapshots_of("Time\nAmplitude\nSine wave\n", "snapshots");
-  for (const auto& [snapshot, doc] : {std::pair{"screen-0001.png", "wabrin-amplitude-1.png"},
-                                      std::pair{"screen-0002.png", "wabrin-amplitude-1-overlay.png"}}) {
+  for (const auto& [snapshot, doc] :
+       {std::pair{"screen-0001.png", "wabrin-amplitude-1.png"},
+        std::pair{"screen-0002.png", "wabrin-amplitude-1-overlay.png"}}) {
     SCOPED_TRACE(doc);
     ASSERT_TRUE(fs::exists(shots / snapshot));
     expect_doc(shots / snapshot, kDocs / doc, slurp(shots / snapshot) == slurp(kDocs / doc));
@@ -125,8 +126,7 @@ TEST(DocsExamples, TheGraphPicturesAreTheProgramsSnapshots) {
 // The screen at the second pause of the cycle the view pictures show.
 std::unique_ptr<platform::Frame> overlay_frame(const fs::path& shots) {
   const std::string png = slurp(shots / "screen-0002.png");
-  const auto pixels =
-      test_support::decode_png(std::vector<platform::u8>(png.begin(), png.end()));
+  const auto pixels = test_support::decode_png(std::vector<platform::u8>(png.begin(), png.end()));
   if (!pixels) return nullptr;
   auto frame = std::make_unique<platform::Frame>();
   frame->mode = video::kModeGraphics;

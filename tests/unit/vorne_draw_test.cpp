@@ -33,8 +33,7 @@ void set_frame(PLTSTA& s, i32 right = 607, i32 bottom = 167) {
 }
 
 void draw_frame(Rig& rig) {
-  detail::Package p{rig.profile.plot, rig.console, rig.video, rig.kavrin,
-                    rig.plot.state_for_test()};
+  detail::Parts p{rig.profile.plot, rig.console, rig.video, rig.kavrin, rig.plot.state_for_test()};
   detail::frame_and_ticks(p);
 }
 
@@ -95,7 +94,7 @@ TEST(VorneArithmetic, TickCountsAndLabelCells) {
       (void)detail::tick_count(c.low, c.high, c.tick, common::here("t"));
       ADD_FAILURE() << "no overflow reported";
     } catch (const common::FatalError& e) {
-      EXPECT_EQ(e.number, common::err::kOverflow);
+      EXPECT_EQ(e.number, common::err::F6099);
       EXPECT_EQ(e.statement, common::Statement::debug);
     }
   }
@@ -290,7 +289,7 @@ TEST(VorneTicks, OverflowOfAMarkPositionIsF6099) {
     draw_frame(rig);
     ADD_FAILURE() << "no overflow reported";
   } catch (const common::FatalError& e) {
-    EXPECT_EQ(e.number, common::err::kOverflow);
+    EXPECT_EQ(e.number, common::err::F6099);
     EXPECT_EQ(e.statement, common::Statement::debug);
     ASSERT_TRUE(e.where);
     EXPECT_EQ(e.where->module, "vorne");
@@ -420,7 +419,7 @@ TEST(VorneCurve, SubscriptBeyondTheDeclaredArraysIsF6096AfterPoint101) {
     rig.draw(X, Y, 102);
     ADD_FAILURE() << "no subscript error";
   } catch (const common::FatalError& e) {
-    EXPECT_EQ(e.number, common::err::kSubscript);
+    EXPECT_EQ(e.number, common::err::F6096);
     ASSERT_TRUE(e.where);
     EXPECT_EQ(e.where->module, "vorne");
     EXPECT_EQ(e.where->line,
@@ -443,7 +442,7 @@ TEST(VorneEntries, SubscriptErrorInTheScanStopsBeforeAnythingIsDrawn) {
     rig.plot.PLOTXY(X, X, 102);
     ADD_FAILURE() << "no subscript error";
   } catch (const common::FatalError& e) {
-    EXPECT_EQ(e.number, common::err::kSubscript);
+    EXPECT_EQ(e.number, common::err::F6096);
   }
   EXPECT_EQ(rig.bios.mode(), 0);
   Rig fine(demo::kWabrin1, {"N", "", "", "", ""});
