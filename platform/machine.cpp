@@ -5,7 +5,7 @@
 
 #include "platform/display.h"
 #include "platform/host/posix_host.h"
-#include "platform/present/png.h"
+#include "platform/present/snapshot_presenter.h"
 #include "platform/present/trace.h"
 #include "platform/screen/screen.h"
 

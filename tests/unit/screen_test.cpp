@@ -15,8 +15,12 @@
 
 #include "platform/font/font.h"
 #include "platform/launch.h"
+#include "platform/present/cell_text.h"
 #include "platform/present/png.h"
+#include "platform/present/snapshot_presenter.h"
 #include "platform/present/trace.h"
+#include "tests/support/pbm.h"
+#include "tests/support/png_decode.h"
 #include "video/video.h"
 
 namespace {
@@ -386,7 +390,7 @@ TEST(ScreenGolden, ScrollingTheGraphicsScreen) {
   EXPECT_EQ(row_text(screen, 6)[0], 'Y');
   EXPECT_FALSE(lit(screen, 100, 199)) << "the bottom text row is new and empty";
   EXPECT_TRUE(lit(screen, 100, 191)) << "the bottom line moved up by 8 pixel rows";
-  expect_golden("scroll_graphics.pbm", platform::encode_pbm(screen.frame()));
+  expect_golden("scroll_graphics.pbm", test_support::encode_pbm(screen.frame()));
   expect_golden("scroll_graphics.txt", platform::cell_text(screen.frame()));
 }
 
@@ -458,10 +462,10 @@ TEST(ScreenFiles, PngAndPbmRoundTrip) {
     const Frame f = random_frame(rng, density);
     const std::vector<u8> png = platform::encode_png(f);
     ASSERT_FALSE(png.empty());
-    const auto from_png = platform::decode_png(png);
+    const auto from_png = test_support::decode_png(png);
     ASSERT_TRUE(from_png.has_value());
     EXPECT_TRUE(std::equal(from_png->begin(), from_png->end(), f.pixels.begin()));
-    const auto from_pbm = platform::decode_pbm(platform::encode_pbm(f));
+    const auto from_pbm = test_support::decode_pbm(test_support::encode_pbm(f));
     ASSERT_TRUE(from_pbm.has_value());
     EXPECT_TRUE(std::equal(from_pbm->begin(), from_pbm->end(), f.pixels.begin()));
   }
@@ -485,16 +489,17 @@ TEST(ScreenFiles, PngIsOneBitGreyWithLitPixelsWhite) {
 TEST(ScreenFiles, DecodersRejectMalformedInput) {
   Frame f;
   const std::vector<u8> png = platform::encode_png(f);
-  EXPECT_FALSE(platform::decode_png({}).has_value());
-  EXPECT_FALSE(platform::decode_png(std::vector<u8>(png.begin(), png.begin() + 40)).has_value());
+  EXPECT_FALSE(test_support::decode_png({}).has_value());
+  EXPECT_FALSE(
+      test_support::decode_png(std::vector<u8>(png.begin(), png.begin() + 40)).has_value());
   std::vector<u8> flipped = png;
   flipped[png.size() / 2] ^= 0xFF;
-  EXPECT_FALSE(platform::decode_png(flipped).has_value());
-  const std::string pbm = platform::encode_pbm(f);
-  EXPECT_FALSE(platform::decode_pbm("P1\n640 199\n").has_value());
-  EXPECT_FALSE(platform::decode_pbm(pbm + "0").has_value());
-  EXPECT_FALSE(platform::decode_pbm(pbm.substr(0, pbm.size() - 5)).has_value());
-  EXPECT_FALSE(platform::decode_pbm("P4\n640 200\n" + pbm.substr(11)).has_value());
+  EXPECT_FALSE(test_support::decode_png(flipped).has_value());
+  const std::string pbm = test_support::encode_pbm(f);
+  EXPECT_FALSE(test_support::decode_pbm("P1\n640 199\n").has_value());
+  EXPECT_FALSE(test_support::decode_pbm(pbm + "0").has_value());
+  EXPECT_FALSE(test_support::decode_pbm(pbm.substr(0, pbm.size() - 5)).has_value());
+  EXPECT_FALSE(test_support::decode_pbm("P4\n640 200\n" + pbm.substr(11)).has_value());
 }
 
 // What a pause over a graph leaves in the snapshot folder.
@@ -531,14 +536,14 @@ TEST(ScreenSnapshots, AreWrittenAtReadsInGraphicsModeAndWhenItIsLeft) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"screen-0001.png", "screen-0001.txt",
                                              "screen-0002.png", "screen-0002.txt"}));
-  const auto pixels = platform::decode_png([&] {
+  const auto pixels = test_support::decode_png([&] {
     const std::string s = read_file(dir / "screen-0001.png");
     return std::vector<u8>(s.begin(), s.end());
   }());
   ASSERT_TRUE(pixels.has_value());
   Frame decoded;
   std::copy(pixels->begin(), pixels->end(), decoded.pixels.begin());
-  expect_golden("pause.pbm", platform::encode_pbm(decoded));
+  expect_golden("pause.pbm", test_support::encode_pbm(decoded));
   expect_golden("pause.txt", read_file(dir / "screen-0001.txt"));
   EXPECT_EQ(read_file(dir / "screen-0001.txt"), read_file(dir / "screen-0002.txt"));
 }
