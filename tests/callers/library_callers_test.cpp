@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/view_x11.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -223,6 +225,42 @@ TEST_F(LibraryCallers, TerminalViewIsPutBackAtTheCallersEnd) {
     const termios& before = p.initial_terminal_settings();
     EXPECT_TRUE(now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
                 now.c_lflag == before.c_lflag);
+  }
+}
+
+// The window module is found beside the library, wherever the installed
+// tree was moved to, and the window closes at the caller's end.
+TEST_F(LibraryCallers, WindowModuleIsFoundBesideTheLibrary) {
+  const fs::path installed = fs::path(WABRIN_CALLERS_DIR).parent_path() / "prefix";
+  if (!fs::exists(installed / "lib/vorne/wabrin-window.so"))
+    GTEST_SKIP() << "this build has no window";
+  if (std::system("command -v Xvfb >/dev/null") != 0) GTEST_SKIP() << "Xvfb missing";
+  view_test::VirtualDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  const fs::path moved = dir_ / "moved";
+  fs::copy(installed, moved, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  struct Row {
+    const char* what;
+    bool remove_module;
+    int status;
+    const char* err_has;
+  };
+  const Row rows[] = {
+      {"beside the library", false, 0, ""},
+      {"missing", true, 2, "WABRIN_DISPLAY=window: the window module cannot be loaded"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.remove_module) fs::remove_all(moved / "lib/vorne");
+    const Run got = run(caller(kCallers[2]), kAnswers, "caller", {},
+                        {{"WABRIN_DISPLAY", "window"},
+                         {"DISPLAY", display.name()},
+                         {"LD_LIBRARY_PATH", (moved / "lib").string()}});
+    EXPECT_EQ(got.result.status(), row.status) << got.result.err;
+    EXPECT_NE(got.result.err.find(row.err_has), std::string::npos) << got.result.err;
+    if (row.status == 0) {
+      EXPECT_EQ(got.shots.size(), 6u);
+    }
   }
 }
 
