@@ -46,7 +46,7 @@ std::unique_ptr<Machine> Machine::start(const Environment& env, std::string_view
   auto parts = std::make_unique<Parts>();
   parts->program = program;
   if (const auto path = env.get("WABRIN_TRACE")) {
-    parts->trace = std::make_unique<Trace>();
+    parts->trace = std::make_unique<Trace>(parts->screen);
     if (!parts->trace->open(*path, error)) {
       error = "WABRIN_TRACE: " + error;
       return nullptr;
@@ -62,7 +62,9 @@ std::unique_ptr<Machine> Machine::start(const Environment& env, std::string_view
   parts->host.set_before_read([&screen] { screen.sync(SyncReason::before_read); });
   parts->display = start_display(screen, parts->host, env, error, program);
   if (!parts->display) return nullptr;
-  screen.set_trace(parts->trace.get());
+  // The trace sees the program's requests on their way to the screen, and
+  // is flushed as a presenter whenever the program waits or ends.
+  screen.add_presenter(parts->trace.get());
   screen.add_presenter(parts->snapshots.get());
   return std::unique_ptr<Machine>(new Machine(std::move(parts)));
 }
@@ -73,7 +75,10 @@ Machine::~Machine() { finish(0); }
 
 console::Host& Machine::host() { return parts_->display->console_host(parts_->host); }
 
-video::Bios& Machine::bios() { return parts_->screen; }
+video::Bios& Machine::bios() {
+  if (parts_->trace) return *parts_->trace;
+  return parts_->screen;
+}
 
 void Machine::flush() { parts_->host.flush(); }
 
@@ -100,7 +105,7 @@ int Machine::finish(int status) {
   p.host.flush();
   p.display->finish();
   p.display.reset();
-  p.screen.set_trace(nullptr);
+  p.screen.remove_presenter(p.trace.get());
   p.screen.remove_presenter(p.snapshots.get());
   // Trouble with the files is told only now, after the dialogue, so it never
   // lands in the middle of the program's own output.

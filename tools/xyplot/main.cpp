@@ -37,7 +37,6 @@ bool takes_the_dialogue(const std::string& path) {
 
 int plot(const std::vector<xyplot::Loaded>& sets, console::Host& host, video::Bios& bios) {
   // xyplot is the build without a bound on the number of points.
-  // xyplot is the build without a bound on the number of points.
   demo::Package package(demo::kWabrin, host, bios);
   return package.guard([&] {
     bool first = true;
