@@ -49,7 +49,7 @@ std::string program_name() {
 // touching what belongs to its parent (the files, the terminal, the window).
 void end_at_exit() {
   Session* s = session;
-  if (s == nullptr || s->ended || s->owner != ::getpid()) return;
+  if (s == nullptr || s->ended || s->machine->finished() || s->owner != ::getpid()) return;
   s->ended = true;
   std::fflush(stdout);
   try {
@@ -81,8 +81,9 @@ Session& the_session() {
       std::make_unique<demo::Package>(demo::kWabrin, machine->host(), machine->bios());
   session->machine = std::move(machine);
   session->owner = ::getpid();
-  // Registered after the machine is built, so it runs before the exit
-  // handlers of whatever the machine loaded (the window module and SDL).
+  // Registered after the machine is built, so it runs before the machine's
+  // own exit handler and those of whatever the machine loaded (the window
+  // module and SDL): the console line is ended while the view is still up.
   std::atexit(end_at_exit);
   return *session;
 }
