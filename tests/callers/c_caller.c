@@ -2,7 +2,8 @@
  * the Fortran callers. Its first line stays in stdio's buffer (standard
  * output is a pipe) until the package flushes it. With the argument
  * "again" it calls the entries out of the usual order first: an overlay
- * before any plot, then two whole graphs. */
+ * before any plot, then two whole graphs; with "null" it hands the package
+ * a null array. */
 #include <stdio.h>
 #include <string.h>
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     x[i - 1] = (float)(i - 1) / 16.0f;
     y[i - 1] = (float)(7 * i % 17 - 8) / 4.0f;
   }
+  if (argc > 1 && strcmp(argv[1], "null") == 0) vorne_plotxy(x, NULL, N);
   if (argc > 1 && strcmp(argv[1], "again") == 0) {
     vorne_overxy(x, y, N);
     vorne_plotxy(x, y, N);

@@ -3,10 +3,14 @@
 // one through pkg-config and a C++ one through find_package. Each must hold
 // the very dialogue, screens and endings of the reference, which makes the
 // same calls on the project's own machine in-process.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +155,71 @@ TEST_F(LibraryCallers, BadSettingEndsBeforeAnyDialogue) {
     EXPECT_TRUE(got.result.err.starts_with(program + ": WABRIN_DISPLAY=bogus: not a view"))
         << got.result.err;
   }
+}
+
+TEST_F(LibraryCallers, ANullArrayIsRefusedBeforeAnything) {
+  const Run got = run(caller(kCallers[2]), kAnswers, "caller", {"null"});
+  EXPECT_EQ(got.result.status(), 2);
+  EXPECT_EQ(got.result.out, "CALLER: BEFORE THE PLOT\n");
+  EXPECT_EQ(got.result.err, "c_caller: PLOTXY: a null array with points to read\n");
+}
+
+TEST_F(LibraryCallers, SnapshotTroubleEndsTheCallerAtOnce) {
+  // A folder where the first snapshot goes: it cannot be written. The
+  // caller is ended when the entry returns, while its status can say so.
+  const fs::path shots = dir_ / "caller";
+  fs::create_directories(shots / "screen-0001.png" / "in-the-way");
+  const Run got = run(caller(kCallers[2]), kAnswers, "caller");
+  EXPECT_EQ(got.result.status(), 2);
+  EXPECT_TRUE(got.result.err.starts_with("c_caller: WABRIN_SNAPSHOTS")) << got.result.err;
+  EXPECT_EQ(got.result.out.find("CALLER READ"), std::string::npos) << got.result.out;
+}
+
+// Only the entries leave the library: a symbol of the modules inside would
+// clash with a caller's own, or tie callers to the library's insides.
+TEST_F(LibraryCallers, ExportsOnlyTheEntries) {
+  const fs::path library = fs::path(WABRIN_CALLERS_DIR).parent_path() / "prefix/lib/libvorne.so";
+  const Result nm = test_support::run(
+      "nm", {},
+      Options{.args = {"-D", "--defined-only", "--format=just-symbols", library.string()}});
+  ASSERT_EQ(nm.status(), 0) << nm.err;
+  std::istringstream lines(nm.out);
+  std::vector<std::string> symbols;
+  // A versioned symbol is listed as NAME@@VORNE_1.
+  for (std::string line; std::getline(lines, line);)
+    symbols.push_back(line.substr(0, line.find('@')));
+  std::sort(symbols.begin(), symbols.end());
+  const std::vector<std::string> want{"VORNE_1",      "axscal_",      "overxy_",
+                                      "plotxy_",      "pltend_",      "vorne_axscal",
+                                      "vorne_overxy", "vorne_plotxy", "vorne_pltend"};
+  EXPECT_EQ(symbols, want);
+}
+
+// AXSCAL needs no screen: both faces give the package's scale, and swap
+// reversed extremes in the caller's variables.
+TEST_F(LibraryCallers, AxscalThroughBothFaces) {
+  const fs::path library = fs::path(WABRIN_CALLERS_DIR).parent_path() / "prefix/lib/libvorne.so.1";
+  void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << ::dlerror();
+  using Axscal = void (*)(float*, float*, float*, float*, float*);
+  const float top = std::bit_cast<float>(0x40C7123Au);  // 6.2209749
+  for (const char* entry : {"vorne_axscal", "axscal_"}) {
+    SCOPED_TRACE(entry);
+    const auto axscal = reinterpret_cast<Axscal>(::dlsym(handle, entry));
+    ASSERT_NE(axscal, nullptr);
+    for (const bool reversed : {false, true}) {
+      float amin = reversed ? top : 0.0f;
+      float amax = reversed ? 0.0f : top;
+      float tick = 0, smin = 0, smax = 0;
+      axscal(&amin, &amax, &tick, &smin, &smax);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(amin), 0u);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(amax), 0x40C7123Au);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(tick), 0x3F000000u);  // 0.5
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(smin), 0u);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(smax), 0x40D00000u);  // 6.5
+    }
+  }
+  ::dlclose(handle);
 }
 
 TEST_F(LibraryCallers, CallerReadsItsOwnNextLineAfterThePlot) {
