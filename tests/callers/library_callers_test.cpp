@@ -165,14 +165,24 @@ TEST_F(LibraryCallers, ANullArrayIsRefusedBeforeAnything) {
 }
 
 TEST_F(LibraryCallers, SnapshotTroubleEndsTheCallerAtOnce) {
-  // A folder where the first snapshot goes: it cannot be written. The
-  // caller is ended when the entry returns, while its status can say so.
-  const fs::path shots = dir_ / "caller";
-  fs::create_directories(shots / "screen-0001.png" / "in-the-way");
-  const Run got = run(caller(kCallers[2]), kAnswers, "caller");
-  EXPECT_EQ(got.result.status(), 2);
-  EXPECT_TRUE(got.result.err.starts_with("c_caller: WABRIN_SNAPSHOTS")) << got.result.err;
-  EXPECT_EQ(got.result.out.find("CALLER READ"), std::string::npos) << got.result.out;
+  // The snapshot folder turns into a file while the dialogue runs, so the
+  // first snapshot cannot be written. The caller is ended when the entry
+  // returns, while its exit status can still say so.
+  const fs::path shots = dir_ / "shots";
+  test_support::Process p(
+      caller(kCallers[2]), test_support::Channel::pipes,
+      Options{.env = {{"WABRIN_DISPLAY", "none"}, {"WABRIN_SNAPSHOTS", shots.string()}}});
+  ASSERT_TRUE(p.started());
+  p.send("N\nTIME\nVALUE\n");
+  ASSERT_TRUE(p.wait_for("TITLE OF GRAPH"));
+  fs::remove_all(shots);
+  { std::ofstream in_the_way(shots); }
+  p.send("EXACT POINTS\n\n\n");
+  p.close_input();
+  const Result& end = p.wait_exit();
+  EXPECT_EQ(end.status(), 2);
+  EXPECT_TRUE(end.err.starts_with("c_caller: WABRIN_SNAPSHOTS")) << end.err;
+  EXPECT_EQ(end.out.find("CALLER READ"), std::string::npos) << end.out;
 }
 
 // Only the entries leave the library: a symbol of the modules inside would
