@@ -15,7 +15,8 @@
  * the package's report on standard error and exit status 1. At the
  * program's normal end (return from main, exit) the package ends the way
  * its own programs do. Standard output buffered by stdio is flushed before
- * the package writes; standard input is read one line at a time. */
+ * the package writes; standard input is read one line at a time. Call the
+ * package from one thread at a time. */
 #ifndef VORNE_PLOT_H
 #define VORNE_PLOT_H
 
