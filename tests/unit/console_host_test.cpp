@@ -12,12 +12,16 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/host/posix_host.h"
 
 namespace platform {
 namespace {
+
+// A copy would share the descriptors' buffers and free them twice.
+static_assert(!std::is_copy_constructible_v<PosixHost> && !std::is_copy_assignable_v<PosixHost>);
 
 using console::ReadStatus;
 using console::Stream;

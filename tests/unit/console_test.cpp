@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/fatal.h"
@@ -18,6 +19,9 @@ using common::here;
 using common::u32;
 using test_support::ScriptedHost;
 using test_support::Terminals;
+
+// A copy would be a second console over the same line-open flag and input line.
+static_assert(!std::is_copy_constructible_v<Console> && !std::is_copy_assignable_v<Console>);
 
 constexpr Terminals kPiped{};
 constexpr Terminals kTerminal{.input = true, .output = true};
