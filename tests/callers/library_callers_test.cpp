@@ -343,4 +343,34 @@ TEST_F(LibraryCallers, WindowModuleIsFoundBesideTheLibrary) {
   }
 }
 
+#if WABRIN_TEST_XLIB
+// The user closes the window at the pause: the caller ends with the
+// message and status 0, its machine torn down at exit with SDL still there.
+TEST_F(LibraryCallers, ClosingTheWindowEndsTheCallerAfterItsTeardown) {
+  const fs::path installed = fs::path(WABRIN_CALLERS_DIR).parent_path() / "prefix";
+  if (!fs::exists(installed / "lib/vorne/wabrin-window.so"))
+    GTEST_SKIP() << "this build has no window";
+  if (std::system("command -v Xvfb >/dev/null") != 0) GTEST_SKIP() << "Xvfb missing";
+  view_test::VirtualDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  const fs::path shots = dir_ / "shots";
+  test_support::Process p(caller(kCallers[2]), test_support::Channel::pipes,
+                          Options{.env = {{"WABRIN_DISPLAY", "window"},
+                                          {"DISPLAY", display.name()},
+                                          {"WABRIN_SNAPSHOTS", shots.string()}}});
+  ASSERT_TRUE(p.started());
+  p.send("N\nTIME\nVALUE\nEXACT POINTS\n");
+  ASSERT_TRUE(test_support::eventually([&] { return fs::exists(shots / "screen-0001.png"); }))
+      << "the caller reached the pause";
+  ASSERT_TRUE(test_support::eventually(
+      [&] { return view_test::ask_to_close(display.name(), "c_caller"); }));
+  const Result& end = p.wait_exit();
+  EXPECT_EQ(end.status(), 0) << end.err;
+  EXPECT_TRUE(end.err.starts_with("c_caller: the window was closed\n")) << end.err;
+  EXPECT_EQ(end.out.find("CALLER READ"), std::string::npos);
+  // The pause's pair; the teardown adds none, as nothing changed since.
+  EXPECT_EQ(snapshots(shots).size(), 2u);
+}
+#endif
+
 }  // namespace
