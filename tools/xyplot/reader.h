@@ -131,6 +131,7 @@ class Reader {
       expected_ = source.expected_bytes;
       learn_layout();
       read_all(*source.read);
+      if (out_.error.empty()) copy_pending();
       if (out_.error.empty() && count_ == 0) out_.error = unlocated(name_, "no data points");
       if (out_.error.empty()) {
         out_.columns.reserve(stores_.size());
@@ -248,7 +249,11 @@ class Reader {
     const std::size_t slices = std::min(
         4 * workers.size(),
         std::max<std::size_t>(bytes / std::max<std::size_t>(limits_.min_part_bytes, 1), 1));
-    if (parts_.size() < slices) parts_.resize(slices);
+    // The slices of this chunk go into one set of parts while the rows of
+    // the last chunk are still being copied out of the other.
+    set_ ^= 1;
+    std::vector<Part>& parts = sets_[set_];
+    if (parts.size() < slices) parts.resize(slices);
     const char* at = begin;
     for (std::size_t i = 0; i < slices; ++i) {
       const char* stop = i + 1 == slices ? end : begin + bytes * (i + 1) / slices;
@@ -259,32 +264,40 @@ class Reader {
                    std::memchr(stop - 1, '\n', static_cast<std::size_t>(end - stop + 1))) +
                1;
       }
-      parts_[i].begin = at;
-      parts_[i].end = stop;
+      parts[i].begin = at;
+      parts[i].end = stop;
       at = stop;
     }
-    const std::function<void(std::size_t)> parse = [this](std::size_t i) { parse_part(parts_[i]); };
-    workers.start(slices, parse);
+    // One job: the slices, and the copies left from the chunk before.
+    const std::function<void(std::size_t)> parse = [this, &parts, slices](std::size_t i) {
+      if (i < slices) {
+        parse_part(parts[i]);
+      } else {
+        copy(pending_[i - slices]);
+      }
+    };
+    workers.start(slices + pending_.size(), parse);
     meanwhile();
     workers.wait();
+    pending_.clear();
     for (std::size_t i = 0; i < slices;) {
       // A run of slices taken whole: clean, and within the point limit.
       std::size_t stop = i;
       std::size_t rows = 0;
       std::size_t lines = 0;
       for (; stop < slices; ++stop) {
-        const Part& part = parts_[stop];
+        const Part& part = parts[stop];
         const std::size_t part_rows = part.used / width_;
         if (!part.clean || limits_.max_points - count_ - rows < part_rows) break;
         rows += part_rows;
         lines += part.lines;
       }
-      store(i, stop, rows);
+      store(parts, i, stop, rows);
       count_ += rows;
       line_number_ += lines;
       if (stop == slices) break;
       // The slice the fast path gave up on: line by line, to name the fault.
-      if (!take_lines_exactly(parts_[stop].begin, parts_[stop].end)) return false;
+      if (!take_lines_exactly(parts[stop].begin, parts[stop].end)) return false;
       i = stop + 1;
     }
     return true;
@@ -324,42 +337,56 @@ class Reader {
     }
   }
 
+  // The rows of one part, to be copied into their place in the arrays.
+  struct Copy {
+    const Part* part = nullptr;
+    std::vector<f32*> to;  // per column
+  };
+
+  void copy(const Copy& job) const {
+    const std::size_t n = job.part->used / width_;
+    const f32* const from = job.part->values.data();
+    for (std::size_t c = 0; c < width_; ++c) {
+      f32* const out = job.to[c];
+      for (std::size_t r = 0; r < n; ++r) out[r] = from[r * width_ + c];
+    }
+  }
+
+  void copy_pending() {
+    if (pending_.empty()) return;
+    const std::function<void(std::size_t)> work = [this](std::size_t k) { copy(pending_[k]); };
+    pool_->run(pending_.size(), work);
+    pending_.clear();
+  }
+
   // Adds the rows of slices [first, last), `rows` in all, to the columns.
   // Writing the reserved arrays is mostly first touches of fresh pages, so
-  // the slices are copied in on the pool's threads, each to its own place.
-  void store(std::size_t first, std::size_t last, std::size_t rows) {
+  // the slices are copied in on the pool's threads, each to its own place,
+  // in the job of the next chunk (or at the end): the place is set aside
+  // now, so rows taken later go after them.
+  void store(const std::vector<Part>& parts, std::size_t first, std::size_t last,
+             std::size_t rows) {
     for (std::size_t i = first; i < last; ++i) {
       for (std::size_t c = 0; c < width_; ++c) {
-        min_[c] = std::min(min_[c], parts_[i].min[c]);
-        max_[c] = std::max(max_[c], parts_[i].max[c]);
+        min_[c] = std::min(min_[c], parts[i].min[c]);
+        max_[c] = std::max(max_[c], parts[i].max[c]);
       }
     }
-    bool room = last - first > 1 && pool_;
+    bool room = pool_.has_value();
     for (const Store& s : stores_) room = room && s.room() >= rows;
     if (room) {
       std::vector<f32*> to(width_);
       for (std::size_t c = 0; c < width_; ++c) to[c] = stores_[c].extend(rows);
-      std::vector<std::size_t> offsets(last - first);
-      std::size_t at = 0;
       for (std::size_t i = first; i < last; ++i) {
-        offsets[i - first] = at;
-        at += parts_[i].used / width_;
+        pending_.push_back({&parts[i], to});
+        const std::size_t n = parts[i].used / width_;
+        for (f32*& column : to) column += n;
       }
-      const std::function<void(std::size_t)> copy = [&](std::size_t k) {
-        const Part& part = parts_[first + k];
-        const std::size_t n = part.used / width_;
-        const f32* from = part.values.data();
-        for (std::size_t c = 0; c < width_; ++c) {
-          f32* const out = to[c] + offsets[k];
-          for (std::size_t r = 0; r < n; ++r) out[r] = from[r * width_ + c];
-        }
-      };
-      pool_->run(last - first, copy);
       return;
     }
     for (std::size_t i = first; i < last; ++i) {
       for (std::size_t c = 0; c < width_; ++c) {
-        stores_[c].append(parts_[i].values.data() + c, parts_[i].used / width_, width_);
+        stores_[c].append(parts[i].values.data() + c, parts[i].used / width_, width_);
       }
     }
   }
@@ -433,7 +460,10 @@ class Reader {
   std::size_t expected_ = 0;
   std::size_t count_ = 0;
   std::size_t line_number_ = 0;
-  std::vector<Part> parts_;  // kept, so the slices reuse their arrays
+  // Two sets of parts, kept, so the slices reuse their arrays.
+  std::array<std::vector<Part>, 2> sets_;
+  std::size_t set_ = 0;
+  std::vector<Copy> pending_;  // rows of the last chunk not yet in place
   std::optional<Pool> pool_;
 };
 
