@@ -21,6 +21,7 @@ std::string label_with(std::string_view text, std::string_view suffix, std::size
   while (!out.empty() && out.back() == ' ') out.pop_back();
   const std::size_t room = length > suffix.size() ? length - suffix.size() : 0;
   if (out.size() > room) out.resize(room);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
   // The suffix begins with a blank; a label that is empty needs none.
   if (out.empty()) suffix.remove_prefix(1);
   return out + std::string(suffix);
@@ -75,6 +76,13 @@ console::ReadStatus AnsweringHost::read_line(std::string& line, std::size_t max)
     asked_pause_ = false;
     return inner_.read_line(line, max);
   }
+  // The dialogue asks for the ends again when they coincide; asked twice,
+  // the same answer would only be refused again.
+  if (q == Question::ends && answers_.ends && ends_answered_) {
+    if (mode_ == Mode::batch) return console::ReadStatus::end_of_input;
+    return inner_.read_line(line, max);
+  }
+  if (q == Question::ends) ends_answered_ = true;
   if (const std::optional<std::string>& answer = answer_for(q)) {
     std::string text = *answer;
     if (q == Question::x_label) text = label_with(text, answers_.x_suffix, kLabelLength);

@@ -68,6 +68,7 @@ class AnsweringHost final : public console::Host {
   bool quiet_pause_ = false;
   bool asked_pause_ = false;
   bool in_asked_pause_ = false;
+  bool ends_answered_ = false;
 };
 
 }  // namespace xyplot

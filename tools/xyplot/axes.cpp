@@ -1,9 +1,11 @@
 #include "tools/xyplot/axes.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace xyplot {
@@ -16,10 +18,12 @@ using common::wide;
 constexpr f64 kXSpanPx = 543;
 constexpr f64 kYSpanPx = 151;
 // Tick marks may stand this far from where their values lie.
-constexpr f64 kMaxDriftPx = 2;
+constexpr f64 kMaxDriftPx = 3;
 // The last column, which a label must never reach.
 constexpr int kLastColumn = 79;
 constexpr int kYRowsApart = 2;
+constexpr std::size_t kLabelLength = 16;
+constexpr f32 kInfinity = std::numeric_limits<f32>::infinity();
 // A simpler way of showing the values is kept when it gives this many
 // intervals; otherwise the one that gives most.
 constexpr int kEnoughIntervals = 5;
@@ -174,11 +178,26 @@ std::vector<Transform> transforms(f64 lo, f64 hi) {
     const int p = static_cast<int>(std::ceil(std::log10(hi - lo)));
     for (const int q : {p, p + 1}) {
       const f64 unit = power10(q);
-      const f64 offset = lo > 0 ? std::floor(lo / unit) * unit : std::ceil(hi / unit) * unit;
-      if (offset != 0 && std::isfinite(offset)) add_scaled(offset);
+      f64 offset = lo > 0 ? std::floor(lo / unit) * unit : std::ceil(hi / unit) * unit;
+      if (offset == 0 || !std::isfinite(offset)) continue;
+      // The double nearest to the decimal it stands for, so that the label
+      // can say it in a few digits.
+      const int digits = floor_log10(std::fabs(offset)) - q + 1;
+      char text[64];
+      std::snprintf(text, sizeof text, "%.*e", std::clamp(digits - 1, 0, 17), offset);
+      offset = std::strtod(text, nullptr);
+      add_scaled(offset);
     }
   }
   return out;
+}
+
+std::string suffix_of(const Transform& t) {
+  std::string suffix;
+  if (t.offset > 0) suffix += " -" + short_number(t.offset);
+  if (t.offset < 0) suffix += " +" + short_number(-t.offset);
+  if (t.exponent != 0) suffix += " E" + std::to_string(t.exponent);
+  return suffix;
 }
 
 }  // namespace
@@ -237,31 +256,56 @@ AxisPlan choose_axis(Axis axis, const AxisRequest& request, const LayoutProbe& p
     plan.widened = true;
   }
   const std::vector<Transform> all = transforms(lo, hi);
-  // First pass: the ways that keep labels short and the values apart; a
-  // simpler way wins when it gives enough intervals.
   Candidate chosen;
-  Transform chosen_t;
-  for (const bool strict : {true, false}) {
+  Transform chosen_t = all.front();
+  const auto usable = [&](const Transform& t, bool strict) {
+    const f64 slo = t.apply(lo);
+    const f64 shi = t.apply(hi);
+    if (!(shi > slo) || !std::isfinite(slo) || !std::isfinite(shi)) return false;
+    if (strict && (!short_labels(slo, shi) || !precise_enough(slo, shi))) return false;
+    // The label must hold the whole suffix.
+    return suffix_of(t).size() <= kLabelLength;
+  };
+  if (fixed_ends) {
+    // Ends the user gave are kept as asked: only the way of showing them
+    // is chosen, by their size alone, and a step where none is given.
     for (const Transform& t : all) {
-      const f64 slo = t.apply(lo);
-      const f64 shi = t.apply(hi);
-      if (!(shi > slo) || !std::isfinite(slo) || !std::isfinite(shi)) continue;
-      if (strict && (!short_labels(slo, shi) || !precise_enough(slo, shi))) continue;
-      const Candidate c = best_scales(axis, slo, shi, request, t, probe);
-      if (!c.found) continue;
-      if (!chosen.found || c.intervals > chosen.intervals) {
-        chosen = c;
+      if (usable(t, true)) {
         chosen_t = t;
+        break;
       }
-      if (chosen.intervals >= kEnoughIntervals) break;
     }
-    if (chosen.found) break;
+    chosen = best_scales(axis, chosen_t.apply(lo), chosen_t.apply(hi), request, chosen_t, probe);
+  } else {
+    // The ways that keep labels short and the values apart first; a
+    // simpler way wins when it gives enough intervals, else the one that
+    // gives most.
+    for (const bool strict : {true, false}) {
+      for (const Transform& t : all) {
+        if (!usable(t, strict)) continue;
+        const Candidate c = best_scales(axis, t.apply(lo), t.apply(hi), request, t, probe);
+        if (c.found && (!chosen.found || c.intervals > chosen.intervals)) {
+          chosen = c;
+          chosen_t = t;
+        }
+        if (chosen.found && chosen.intervals >= kEnoughIntervals) break;
+      }
+      if (chosen.found) break;
+    }
   }
   plan.readable = chosen.found;
+  if (!chosen.found && !fixed_ends) {
+    // The values must at least stay apart in single precision.
+    for (const Transform& t : all) {
+      if (usable(t, false) && precise_enough(t.apply(lo), t.apply(hi))) {
+        chosen_t = t;
+        break;
+      }
+    }
+  }
   if (!chosen.found) {
-    // Nothing meets the rules: the plain values, about five steps, drawn
-    // as the package writes them.
-    chosen_t = all.front();
+    // Nothing meets the rules: about five steps, drawn as the package
+    // writes them.
     const f64 slo = chosen_t.apply(lo);
     const f64 shi = chosen_t.apply(hi);
     const f64 step = request.step ? chosen_t.apply(*request.step) - chosen_t.apply(0)
@@ -269,6 +313,7 @@ AxisPlan choose_axis(Axis axis, const AxisRequest& request, const LayoutProbe& p
     chosen.min = store(request.min ? slo : std::floor(slo / step) * step);
     chosen.max = store(request.max ? shi : std::ceil(shi / step) * step);
     chosen.step = store(step);
+    if (!(chosen.max > chosen.min)) chosen.max = std::nextafter(chosen.min, kInfinity);
     chosen.intervals = static_cast<int>((wide(chosen.max) - wide(chosen.min)) / step);
   }
   plan.offset = chosen_t.offset;
@@ -277,9 +322,7 @@ AxisPlan choose_axis(Axis axis, const AxisRequest& request, const LayoutProbe& p
   plan.max = chosen.max;
   plan.step = chosen.step;
   plan.intervals = chosen.intervals;
-  if (plan.offset > 0) plan.suffix += " -" + short_number(plan.offset);
-  if (plan.offset < 0) plan.suffix += " +" + short_number(-plan.offset);
-  if (plan.exponent != 0) plan.suffix += " E" + std::to_string(plan.exponent);
+  plan.suffix = suffix_of(chosen_t);
   return plan;
 }
 

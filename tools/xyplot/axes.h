@@ -8,7 +8,7 @@
 // column; Y values each on a row of its own with a free row between, within the
 // label columns left of the frame;
 // every value written exactly as the decimal it stands for, and the tick
-// marks no more than two pixels from where their values lie.
+// marks no more than three pixels from where their values lie.
 //
 // Values whose labels cannot be written that way (huge, tiny, or a small
 // spread far from zero, which single precision would also blur) are shown

@@ -75,8 +75,16 @@ std::string real_text(f32 value) {
       digits.pop_back();
       ++q;
     }
-    std::string form = shortest_form(sign, digits, q, value);
-    if (!form.empty()) return form;
+    // The nearest digits can round past the largest float; their
+    // neighbours may read back where they do not.
+    std::string best;
+    const unsigned long long d = std::stoull(digits);
+    for (const unsigned long long near : {d, d - 1, d + 1}) {
+      if (near == 0 || std::to_string(near).size() != digits.size()) continue;
+      const std::string form = shortest_form(sign, std::to_string(near), q, value);
+      if (!form.empty() && (best.empty() || form.size() < best.size())) best = form;
+    }
+    if (!best.empty()) return best;
   }
   return "";  // not reached: nine digits always fit and read back
 }

@@ -298,11 +298,17 @@ int main(int argc, char** argv) {
     }
   }
   const std::vector<xyplot::Curve> curves = xyplot::curves_of(tables);
-  const xyplot::Extremes extremes = xyplot::extremes_of(tables, curves);
-  if (extremes.points == 0) {
-    note("no point has both its values; nothing to plot");
-    return kUsageStatus;
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    std::vector<xyplot::Curve> own;
+    for (const xyplot::Curve& c : curves)
+      if (c.table == t) own.push_back(c);
+    if (xyplot::extremes_of(tables, own).points == 0) {
+      note((o.files[t] == "-" ? std::string("standard input") : o.files[t]) +
+           ": no point has both its values");
+      return kUsageStatus;
+    }
   }
+  const xyplot::Extremes extremes = xyplot::extremes_of(tables, curves);
 
   xyplot::Answers answers;
   const xyplot::Mode mode = o.batch() ? xyplot::Mode::batch : xyplot::Mode::interactive;
