@@ -227,6 +227,14 @@ TEST_F(XyplotBatchTest, NoPauseRunsACommandAndStandardInputIsLeftAlone) {
   EXPECT_EQ(run.out, "");
   EXPECT_FALSE(fs::exists(canary));
   EXPECT_TRUE(fs::exists(dir_ / "out.png"));
+  // --persist waits for one line after the picture is written, and runs
+  // that line no more than any other pause answer.
+  const test_support::Result persist =
+      xyplot({"--persist", "-o", (dir_ / "p.png").string(), a.string()},
+             "touch " + canary.string() + "\n", {{"COMSPEC", interpreter.string()}});
+  EXPECT_EQ(persist.status(), 0) << persist.err;
+  EXPECT_FALSE(fs::exists(canary));
+  EXPECT_TRUE(fs::exists(dir_ / "p.png"));
 }
 
 TEST_F(XyplotBatchTest, PictureSizes) {
