@@ -15,10 +15,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target wabrin wabrin1 "${tests[@]}"
 for t in "${tests[@]}"; do
-  UPDATE_GOLDEN=1 "$build/bin/$t" --gtest_brief=1
+  UPDATE_GOLDEN=1 "$build/tests/e2e/$t" --gtest_brief=1
 done
 # A second run without the switch proves the files now match.
 for t in "${tests[@]}"; do
-  "$build/bin/$t" --gtest_brief=1
+  "$build/tests/e2e/$t" --gtest_brief=1
 done
 git -C "$root" status --short -- tests/golden

@@ -4,6 +4,7 @@
 // stepped, apart, clear of the last column and of the frame.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/png_decode.h"
 #include "tests/support/process.h"
 
@@ -22,12 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using common::u8;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::slurp;
 
 std::vector<u8> bytes_of(const fs::path& path) {
   const std::string s = slurp(path);
@@ -36,15 +33,8 @@ std::vector<u8> bytes_of(const fs::path& path) {
 
 class XyplotBatchTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(WABRIN_BINARY_DIR) / ("xyplot_batch_test." + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path file(const std::string& name, std::string_view content) {
-    std::ofstream(dir_ / name, std::ios::binary) << content;
+    test_support::spit(dir_ / name, content);
     return dir_ / name;
   }
 
@@ -67,7 +57,8 @@ class XyplotBatchTest : public testing::Test {
     return rows;
   }
 
-  fs::path dir_;
+  test_support::ScratchDir scratch_{"xyplot_batch_test." + std::to_string(::getpid())};
+  const fs::path& dir_ = scratch_.path();
 };
 
 // The numbers written in one text row from `from` to `to` (columns), with

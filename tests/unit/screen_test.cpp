@@ -22,6 +22,7 @@
 #include "tests/support/pbm.h"
 #include "tests/support/png_decode.h"
 #include "video/video.h"
+#include "wabrin_version.h"
 
 namespace {
 
@@ -161,24 +162,22 @@ TEST(ScreenMode, AModeSetClearsHomesAndIsSeenBeforeAndAfter) {
 TEST(ScreenDots, AreWrittenOnlyOnTheGraphicsScreen) {
   Screen screen;
   Video video(screen);
+  const video::Dot corners[] = {{3, 4}, {639, 199}};
   video.SETTXT();
   video.DRLINE(0, 10, 100, 10);
-  screen.write_dot(3, 3, 1);
+  screen.write_dots(corners);
   EXPECT_EQ(lit_count(screen), 0) << "text mode has no pixel plane";
 
   video.SETGRF();
-  const video::Dot far[] = {{640, 0}, {0, 200}, {65535, 65535}};
+  const video::Dot far[] = {{640, 0}, {0, 200}, {65535, 65535}, {65535, 7}};
   screen.write_dots(far);
-  screen.write_dot(65535, 7, 1);
   EXPECT_EQ(lit_count(screen), 0) << "dots off the screen touch nothing";
 
-  screen.write_dot(3, 4, 1);
-  screen.write_dot(3, 4, 1);  // plain write: lit stays lit
+  screen.write_dots(corners);
+  screen.write_dots(corners);  // plain write: lit stays lit
   EXPECT_TRUE(lit(screen, 3, 4));
-  screen.write_dot(3, 4, 0x81);  // bit 7: exclusive or
-  EXPECT_FALSE(lit(screen, 3, 4));
-  screen.write_dot(639, 199, 1);
   EXPECT_TRUE(lit(screen, 639, 199));
+  EXPECT_EQ(lit_count(screen), 2);
 }
 
 TEST(ScreenText, AGlyphReplacesTheWholeCell) {
@@ -401,14 +400,15 @@ TEST(ScreenTrace, RecordsEveryRequestInOrder) {
       "mode 6\ndot 0 0\ndot 1 0\ndot 2 1\nsetcur 79 3\n"
       "char 41\ngetcur\nout 0D\nout 0A\n";
   {
-    platform::Trace trace;
+    Screen screen;
+    platform::Trace trace(screen);
     std::string error;
     ASSERT_TRUE(trace.open(path, error)) << error;
-    Screen screen;
     Stdout out(screen, StdoutIs::console);
-    screen.set_trace(&trace);
-    Video video(screen);
+    screen.add_presenter(&trace);
+    Video video(trace);
     video.SETGRF();
+    EXPECT_FALSE(trace.dot_plane().pixels) << "lines drawn through the trace come as batches";
     video.DRLINE(0, 0, 2, 1);
     video.SETCUR(79, 3);
     const char* text = "A";
@@ -416,12 +416,17 @@ TEST(ScreenTrace, RecordsEveryRequestInOrder) {
     screen.teletype().put("not traced");  // console echo is not a platform request
     screen.sync(SyncReason::before_read);
     EXPECT_EQ(read_file(path), expected) << "the trace is complete at a read";
-    screen.set_trace(nullptr);
-    video.SETTXT();
+    EXPECT_TRUE(lit(screen, 1, 0) && lit(screen, 2, 1)) << "the screen got every request";
+    EXPECT_EQ(row_text(screen, 3).substr(79), "A");
+    EXPECT_EQ(screen.frame().cursor_row, 4) << "the line break reached the console";
+    screen.remove_presenter(&trace);
+    Video untraced(screen);
+    untraced.SETTXT();
   }
-  EXPECT_EQ(read_file(path), expected) << "nothing after the trace was turned off";
+  EXPECT_EQ(read_file(path), expected) << "nothing that went around the trace";
 
-  platform::Trace bad;
+  Screen screen;
+  platform::Trace bad(screen);
   std::string error;
   EXPECT_FALSE(bad.open((dir / "no/such/dir/trace").string(), error));
   EXPECT_NE(error.find("cannot write the trace file"), std::string::npos) << error;
@@ -431,12 +436,11 @@ TEST(ScreenTrace, KeepsUpWithManyDots) {
   const fs::path dir = fresh_dir("trace-many");
   const std::string path = (dir / "trace.txt").string();
   {
-    platform::Trace trace;
+    Screen screen;
+    platform::Trace trace(screen);
     std::string error;
     ASSERT_TRUE(trace.open(path, error)) << error;
-    Screen screen;
-    screen.set_trace(&trace);
-    Video video(screen);
+    Video video(trace);
     video.SETGRF();
     for (i32 i = 0; i < 2000; ++i) video.DRLINE(0, i % 200, 639, 199 - i % 200);
     EXPECT_EQ(trace.error(), "");
@@ -506,8 +510,9 @@ TEST(ScreenFiles, DecodersRejectMalformedInput) {
 TEST(ScreenSnapshots, AreWrittenAtReadsInGraphicsModeAndWhenItIsLeft) {
   const fs::path dir = fresh_dir("snapshots") / "made" / "here";
   std::string error;
-  ASSERT_TRUE(platform::SnapshotPresenter::prepare(dir.string(), error)) << error;
-  platform::SnapshotPresenter snapshots(dir.string());
+  const auto opened = platform::SnapshotPresenter::open(dir.string(), error);
+  ASSERT_TRUE(opened) << error;
+  platform::SnapshotPresenter& snapshots = *opened;
   Screen screen;
   Stdout out(screen, StdoutIs::console);
   screen.add_presenter(&snapshots);
@@ -550,7 +555,10 @@ TEST(ScreenSnapshots, AreWrittenAtReadsInGraphicsModeAndWhenItIsLeft) {
 
 TEST(ScreenSnapshots, AtExitOnlyWhenTheGraphChangedSinceTheLastOne) {
   const fs::path dir = fresh_dir("snapshots-exit");
-  platform::SnapshotPresenter snapshots(dir.string());
+  std::string error;
+  const auto opened = platform::SnapshotPresenter::open(dir.string(), error);
+  ASSERT_TRUE(opened) << error;
+  platform::SnapshotPresenter& snapshots = *opened;
   Screen screen;
   screen.add_presenter(&snapshots);
   Video video(screen);
@@ -568,15 +576,18 @@ TEST(ScreenSnapshots, AFolderThatCannotBeUsedIsAnError) {
   const fs::path dir = fresh_dir("snapshots-bad");
   std::ofstream(dir / "plain-file") << "x";
   std::string error;
-  EXPECT_FALSE(platform::SnapshotPresenter::prepare((dir / "plain-file").string(), error));
+  EXPECT_FALSE(platform::SnapshotPresenter::open((dir / "plain-file").string(), error));
   EXPECT_NE(error.find("WABRIN_SNAPSHOTS"), std::string::npos) << error;
   error.clear();
-  EXPECT_FALSE(platform::SnapshotPresenter::prepare((dir / "plain-file" / "sub").string(), error));
+  EXPECT_FALSE(platform::SnapshotPresenter::open((dir / "plain-file" / "sub").string(), error));
   EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(platform::SnapshotPresenter::prepare("", error));
+  EXPECT_FALSE(platform::SnapshotPresenter::open("", error));
 
   // A folder that disappears mid-run: the failure is kept for the end.
-  platform::SnapshotPresenter snapshots((dir / "gone").string());
+  const auto opened = platform::SnapshotPresenter::open((dir / "gone").string(), error);
+  ASSERT_TRUE(opened) << error;
+  fs::remove_all(dir / "gone");
+  platform::SnapshotPresenter& snapshots = *opened;
   Frame f;
   f.mode = 6;
   snapshots.present(f, SyncReason::before_read);
@@ -657,7 +668,7 @@ TEST(Launch, HelpAndVersion) {
 
   const Launched version = run_launch({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "wabrin 1.0.0\n");
+  EXPECT_EQ(version.out, "wabrin " + std::string(wabrin::kVersion) + "\n");
   EXPECT_FALSE(version.ran);
 }
 

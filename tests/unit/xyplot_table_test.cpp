@@ -9,10 +9,12 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "common/types.h"
+#include "tools/xyplot/numbers.h"
 #include "tools/xyplot/table.h"
 
 namespace xyplot {
@@ -254,6 +256,196 @@ TEST(ReadTable, RelativeModeKeepsTheSpreadThatSinglePrecisionLoses) {
   EXPECT_EQ(points.columns[0].max, 3.0);
   EXPECT_TRUE(same_values(points.columns[1].values, {0, 1, 2}));
   EXPECT_EQ(points.columns[1].base, 7.0);
+}
+
+// Rows of every kind the fast paths take or hand back, many of them so that
+// the slices of every chunk meet each kind somewhere: three columns with a
+// header, or pairs (the rows the shortest path takes, and the ones it hands
+// on). Returns the text; counts the rows and lines.
+std::string mixed_rows(bool pairs, std::size_t& rows, std::size_t& lines) {
+  std::string text = pairs ? "" : "\xEF\xBB\xBFt;a;b\r\n# units: s, V, V\n";
+  lines = pairs ? 0 : 2;
+  rows = 0;
+  std::mt19937 random(7);
+  const std::vector<std::string> pair_rows = {" 1 2",    "1,2 ",     "1\t 2\r",
+                                              "+1 2",    "1 2 # c",  "1,",
+                                              "NaN 2",   "1e5 -3;",  "0.12345678901234567890 1",
+                                              "1;-.5",   "-0 1e-50", "1 , 2",
+                                              "na,-nan", "7 8\r"};
+  for (int i = 0; i < 3000; ++i) {
+    const std::uint32_t kind = random() % 8;
+    const std::string t = std::to_string(i);
+    ++rows;
+    ++lines;
+    if (kind == 1) {
+      text += "\n   \r\n#\n";
+      --rows;
+      lines += 2;
+    } else if (pairs) {
+      std::string row = pair_rows[random() % pair_rows.size()];
+      // Rows of one kind in a file: a semicolon where the rest has commas
+      // would be a fault, so each row keeps its own.
+      if (row.back() == ';') row.pop_back();
+      text += kind == 0 ? t + " " + std::to_string(random() % 1000) + ".5\n" : row + "\n";
+    } else if (kind == 0) {
+      text += t + ";;NaN # gap\n";
+    } else if (kind == 2) {
+      text += t + " ; 1e-3;-2.5E1\r\n";
+    } else {
+      text += t + ";" + std::to_string(random() % 1000) + "." + std::to_string(random() % 100) +
+              ";NA\n";
+    }
+  }
+  return text;
+}
+
+TEST(ReadTable, ResultDoesNotDependOnChunksOrThreads) {
+  for (const bool pairs : {false, true}) {
+    std::size_t rows = 0;
+    std::size_t lines = 0;
+    const std::string text = mixed_rows(pairs, rows, lines);
+    const std::vector<std::string> columns =
+        pairs ? std::vector<std::string>{} : std::vector<std::string>{"t", "a", "b"};
+    const std::size_t width = pairs ? 2 : 3;
+    for (const bool relative : {false, true}) {
+      // One thread reads every line the careful way, the reference.
+      const ReadOptions whole{.columns = columns, .relative = relative, .limits = {.threads = 1}};
+      const Table want = read_table("d", from_text(text, 1 << 20), whole);
+      ASSERT_TRUE(want.ok()) << want.error;
+      ASSERT_EQ(want.columns.size(), width);
+      ASSERT_EQ(want.columns[0].values.size(), rows);
+      for (const std::size_t step : Sizes{7, 4096}) {
+        for (const std::size_t chunk : Sizes{16, 300, 1 << 16}) {
+          for (const std::size_t threads : Sizes{2, 5}) {
+            for (const std::size_t expected : Sizes{0, text.size(), 100}) {
+              SCOPED_TRACE(testing::Message()
+                           << "pairs " << pairs << ", relative " << relative << ", step " << step
+                           << ", chunk " << chunk << ", threads " << threads << ", expected "
+                           << expected);
+              ReadOptions options = whole;
+              options.limits = {.chunk_bytes = chunk, .threads = threads, .min_part_bytes = 1};
+              const Table got = read_table("d", from_text(text, step), options, expected);
+              ASSERT_TRUE(got.ok()) << got.error;
+              ASSERT_EQ(got.columns.size(), width);
+              for (std::size_t c = 0; c < width; ++c) {
+                SCOPED_TRACE(c);
+                const Values& w = want.columns[c].values;
+                EXPECT_TRUE(
+                    same_values(got.columns[c].values, std::vector<f32>(w.begin(), w.end())));
+                EXPECT_EQ(got.columns[c].min, want.columns[c].min);
+                EXPECT_EQ(got.columns[c].max, want.columns[c].max);
+                EXPECT_EQ(got.columns[c].base, want.columns[c].base);
+              }
+            }
+          }
+        }
+      }
+      // A fault late in the file, and a second one after it: the first is
+      // named, however the file is cut.
+      const std::string bad = text + (pairs ? "1 x\n1\n" : "1;2;x\n1;2\n");
+      for (const std::size_t chunk : Sizes{16, 1 << 16}) {
+        for (const std::size_t threads : Sizes{1, 4}) {
+          ReadOptions options = whole;
+          options.limits = {.chunk_bytes = chunk, .threads = threads, .min_part_bytes = 1};
+          EXPECT_EQ(
+              read_table("d", from_text(bad, 999), options).error,
+              "d:" + std::to_string(lines + 1) + (pairs ? ":3" : ":5") + ": expected a number");
+        }
+      }
+    }
+  }
+}
+
+TEST(QuickDecimal, AgreesWithTheFullConverterBitForBit) {
+  // Texts near the edges of the quick path: 19 and 20 digits, powers of ten
+  // up to 10^±22 and past them, halves between two floats, subnormals.
+  std::vector<std::string> texts = {"16777217",
+                                    "16777219",
+                                    "0.1",
+                                    "1e22",
+                                    "1e23",
+                                    "1e-22",
+                                    "9007199254740993",
+                                    "9007199254740992",
+                                    "1.00000005960464477539",
+                                    "3.4028235e38",
+                                    "3.4028236e38",
+                                    "1.17549435e-38",
+                                    "1e-40",
+                                    "-0",
+                                    "0e400",
+                                    "1.e5",
+                                    ".5",
+                                    "-.5e-3",
+                                    "12345678901234567890",
+                                    "1234567890123456789",
+                                    "0.000000000000000000001"};
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 200000; ++i) {
+    std::string t = random() % 2 ? "-" : "";
+    const int digits = 1 + static_cast<int>(random() % 20);
+    for (int d = 0; d < digits; ++d) t += static_cast<char>('0' + random() % 10);
+    if (random() % 2) t.insert(t.size() - static_cast<std::size_t>(random() % digits), ".");
+    if (random() % 2) t += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    const char* const end = t.data() + t.size();
+    f32 quick32 = 0;
+    f32 full32 = 0;
+    if (const char* stop = detail::quick_decimal(t.data(), end, quick32)) {
+      const auto [full_stop, ec] = fast_float::from_chars(t.data(), end, full32);
+      ASSERT_EQ(stop, full_stop) << t;
+      ASSERT_EQ(bits(quick32), bits(full32)) << t;
+    }
+    f64 quick64 = 0;
+    f64 full64 = 0;
+    if (const char* stop = detail::quick_decimal(t.data(), end, quick64)) {
+      const auto [full_stop, ec] = fast_float::from_chars(t.data(), end, full64);
+      ASSERT_EQ(stop, full_stop) << t;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(quick64), std::bit_cast<std::uint64_t>(full64)) << t;
+    }
+  }
+}
+
+class LoadTable : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("xyplot_table_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(LoadTable, ReadsAFileOrStandardInputAndReportsWhatCannotBeRead) {
+  const std::string good = (dir_ / "good.csv").string();
+  std::ofstream(good) << "t,v\n0,0.5\n1,\n";
+  const Table t = load_table(good);
+  ASSERT_TRUE(t.ok()) << t.error;
+  EXPECT_TRUE(same_values(t.columns[1].values, {0.5f, kNaN}));
+
+  // "-" is standard input: here a file put in its place for the call.
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  const int file = ::open(good.c_str(), O_RDONLY);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::dup2(file, STDIN_FILENO), STDIN_FILENO);
+  ::close(file);
+  const Table piped = load_table("-", {.columns = {"v"}});
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  ASSERT_TRUE(piped.ok()) << piped.error;
+  EXPECT_TRUE(piped.x_is_point_number);
+  EXPECT_TRUE(same_values(piped.columns[1].values, {0.5f, kNaN}));
+
+  const std::string bad = (dir_ / "bad.csv").string();
+  std::ofstream(bad) << "t,v\n0,0.5\n1,x\n";
+  EXPECT_EQ(load_table(bad).error, bad + ":3:3: expected a number");
+  const std::string missing = (dir_ / "missing.txt").string();
+  EXPECT_EQ(load_table(missing).error, missing + ": cannot open (No such file or directory)");
+  EXPECT_EQ(load_table(dir_.string()).error, dir_.string() + ": read error (Is a directory)");
 }
 
 }  // namespace

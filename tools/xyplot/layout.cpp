@@ -43,7 +43,6 @@ class CellBios final : public video::Bios {
     cells_.clear();
     cursor_ = {0, 0};
   }
-  void write_dot(common::u16, common::u16, common::u8) override {}
   void write_dots(std::span<const video::Dot>) override {}
   void set_cursor(common::u8 row, common::u8 column) override { cursor_ = {row, column}; }
   video::Cursor read_cursor() override { return cursor_; }

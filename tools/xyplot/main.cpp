@@ -4,6 +4,7 @@
 // graph as a PNG. Every file is read and checked before the dialogue
 // starts, so a bad file costs the user no answers.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,15 +13,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/escape.h"
 #include "demo/package.h"
+#include "platform/host/standard_descriptors.h"
 #include "platform/launch.h"
-#include "platform/present/atomic_file.h"
+#include "platform/machine.h"
 #include "platform/present/png.h"
 #include "platform/screen/screen.h"
 #include "tools/xyplot/answering_host.h"
@@ -33,6 +39,8 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 constexpr int kMostScale = 8;
+// A failure of xyplot itself rather than of its input.
+constexpr int kInternalFailure = 70;
 
 using xyplot::f64;
 
@@ -55,6 +63,19 @@ bool takes_the_dialogue(const std::string& path) {
   return !S_ISREG(named.st_mode) && named.st_dev == input.st_dev && named.st_ino == input.st_ino;
 }
 
+// A terminal named as a data file would be read without a prompt, the
+// user typing numbers blind; the terminal is the dialogue's.
+bool is_a_terminal(const std::string& path) {
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0 || !S_ISCHR(named.st_mode)) return false;
+  // Opened only to ask; O_NOCTTY so it never becomes our controlling terminal.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool terminal = ::isatty(fd) == 1;
+  ::close(fd);
+  return terminal;
+}
+
 struct Options {
   std::string output;
   std::optional<std::string> title, xlabel, ylabel;
@@ -69,10 +90,6 @@ struct Options {
   bool batch() const { return !output.empty(); }
   // xyplot answers the own-scales question itself.
   bool answers_scales() const { return batch() || x || y || auto_scales; }
-  bool any() const {
-    return batch() || title || xlabel || ylabel || !columns.empty() || x || y || auto_scales ||
-           persist || single_rows || scale != 1;
-  }
 };
 
 bool parse_number(std::string_view text, f64& out) {
@@ -132,9 +149,6 @@ class BatchBios final : public video::Bios {
     screen_.set_mode(mode);
     offer_plane(screen_.dot_plane());
   }
-  void write_dot(common::u16 x, common::u16 y, common::u8 colour) override {
-    screen_.write_dot(x, y, colour);
-  }
   void write_dots(std::span<const video::Dot> dots) override { screen_.write_dots(dots); }
   void set_cursor(common::u8 row, common::u8 column) override { screen_.set_cursor(row, column); }
   video::Cursor read_cursor() override { return screen_.read_cursor(); }
@@ -147,6 +161,32 @@ class BatchBios final : public video::Bios {
   video::Bios& screen_;
 };
 
+// The whole file or nothing: a temporary name beside it, then a rename.
+bool write_whole_file(const std::string& path, const std::vector<common::u8>& bytes,
+                      std::string& error) {
+  const std::string temporary = path + ".part." + std::to_string(::getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      error = std::strerror(errno);
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) {
+    error = ec.message();
+    std::filesystem::remove(temporary, ec);
+    return false;
+  }
+  return true;
+}
+
 std::string true_value(f64 v) {
   char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%.9g", v);
@@ -156,6 +196,8 @@ std::string true_value(f64 v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the data files are opened, so none of them lands on 0, 1 or 2.
+  platform::open_standard_descriptors();
   const platform::ProgramInfo info{
       .name = "xyplot",
       .summary = "plots the columns of data files with the plot package",
@@ -192,11 +234,8 @@ int main(int argc, char** argv) {
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (!options_done && (arg == "--help" || arg == "-h" || arg == "--version")) {
-      // launch owns the wording of both, settings included.
-      char* forwarded[] = {argv[0], argv[i], nullptr};
-      return platform::launch(info, 2, forwarded, [](console::Host&, video::Bios&) { return 0; });
-    }
+    if (!options_done && (arg == "--help" || arg == "-h")) return platform::show_help(info);
+    if (!options_done && arg == "--version") return platform::show_version(info);
     if (options_done || arg == "-" || !arg.starts_with('-')) {
       o.files.emplace_back(arg);
       continue;
@@ -222,7 +261,7 @@ int main(int argc, char** argv) {
     };
     const bool flag = name == "--auto-scales" || name == "--persist" || name == "--single-rows";
     if (flag) {
-      if (value) return usage_error(name + " takes no value");
+      if (value) return usage_error(common::escaped(name) + " takes no value");
       if (name == "--auto-scales") o.auto_scales = true;
       if (name == "--persist") o.persist = true;
       if (name == "--single-rows") o.single_rows = true;
@@ -231,7 +270,7 @@ int main(int argc, char** argv) {
     const bool known = name == "-o" || name == "--output" || name == "--title" ||
                        name == "--xlabel" || name == "--ylabel" || name == "--columns" ||
                        name == "--x" || name == "--y" || name == "--scale";
-    if (!known) return usage_error("unknown option '" + std::string(arg) + "'");
+    if (!known) return usage_error("unknown option '" + common::escaped(arg) + "'");
     const std::optional<std::string> v = take();
     if (!v) return usage_error(name + " needs a value");
     if (name == "-o" || name == "--output") {
@@ -275,9 +314,11 @@ int main(int argc, char** argv) {
     const std::filesystem::path out(o.output);
     const std::filesystem::path dir = out.parent_path().empty() ? "." : out.parent_path();
     std::error_code ec;
-    if (std::filesystem::is_directory(out, ec)) return usage_error(o.output + " is a folder");
+    if (std::filesystem::is_directory(out, ec))
+      return usage_error(common::escaped(o.output) + " is a folder");
     if (::access(dir.c_str(), W_OK) != 0)
-      return usage_error("cannot write " + o.output + " (" + std::strerror(errno) + ")");
+      return usage_error("cannot write " + common::escaped(o.output) + " (" + std::strerror(errno) +
+                         ")");
   }
 
   xyplot::ReadOptions read;
@@ -288,12 +329,18 @@ int main(int argc, char** argv) {
   tables.reserve(o.files.size());
   for (const std::string& path : o.files) {
     if (path != "-" && !o.batch() && takes_the_dialogue(path)) {
-      return usage_error(path +
+      return usage_error(common::escaped(path) +
                          " is standard input, which the dialogue reads; give the data as a file");
+    }
+    if (path != "-" && is_a_terminal(path)) {
+      return usage_error(common::escaped(path) +
+                         " is a terminal, which the dialogue reads; give the data as a file");
     }
     tables.push_back(xyplot::load_table(path, read));
     if (!tables.back().ok()) {
-      std::fprintf(stderr, "xyplot: %s\n", tables.back().error.c_str());
+      // The message names the file as given: shown escaped, like every
+      // outside text, and so is the rest, which is plain ASCII.
+      std::fprintf(stderr, "xyplot: %s\n", common::escaped(tables.back().error).c_str());
       return kUsageStatus;
     }
   }
@@ -303,7 +350,7 @@ int main(int argc, char** argv) {
     for (const xyplot::Curve& c : curves)
       if (c.table == t) own.push_back(c);
     if (xyplot::extremes_of(tables, own).points == 0) {
-      note((o.files[t] == "-" ? std::string("standard input") : o.files[t]) +
+      note((o.files[t] == "-" ? std::string("standard input") : common::escaped(o.files[t])) +
            ": no point has both its values");
       return kUsageStatus;
     }
@@ -390,26 +437,33 @@ int main(int argc, char** argv) {
     if (display == nullptr || *display == '\0') ::setenv("WABRIN_DISPLAY", "none", 1);
   }
 
-  char* no_arguments[] = {argv[0], nullptr};
-  return platform::launch(info, 1, no_arguments, [&](console::Host& host, video::Bios& bios) {
-    xyplot::AnsweringHost answering(host, answers, mode);
-    BatchBios batch_bios(bios);
-    video::Bios& display = o.batch() ? static_cast<video::Bios&>(batch_bios) : bios;
-    console::Host& console_host = o.any() ? static_cast<console::Host&>(answering) : host;
-    demo::Package package(demo::kWabrin, console_host, display);
-    return package.guard([&] {
-      xyplot::draw(package, o.any() ? &answering : nullptr, tables, curves, o.batch());
+  std::string error;
+  std::unique_ptr<platform::Machine> machine =
+      platform::Machine::start(platform::Environment::from_process(), info.name, error);
+  if (!machine) {
+    note(error);
+    return kUsageStatus;
+  }
+  console::Host& host = machine->host();
+  video::Bios& bios = machine->bios();
+  xyplot::AnsweringHost answering(host, answers, mode);
+  BatchBios batch_bios(bios);
+  video::Bios& display = o.batch() ? static_cast<video::Bios&>(batch_bios) : bios;
+  // With nothing to answer it passes every byte through; it still answers
+  // the pauses between the runs of a broken curve.
+  demo::Package package(demo::kWabrin, answering, display);
+  int status = 0;
+  try {
+    status = package.guard([&] {
+      xyplot::draw(package, &answering, tables, curves, o.batch());
       if (o.batch()) {
-        const auto* screen = dynamic_cast<const platform::Screen*>(&bios);
         const std::vector<common::u8> png =
-            screen
-                ? platform::encode_png(screen->frame(), o.scale, o.scale * (o.single_rows ? 1 : 2))
-                : std::vector<common::u8>{};
-        std::string error;
-        if (png.empty() || !platform::write_file_atomically(
-                               o.output, std::string(png.begin(), png.end()), error)) {
+            platform::encode_png(machine->frame(), o.scale, o.scale * (o.single_rows ? 1 : 2));
+        std::string why;
+        if (png.empty() || !write_whole_file(o.output, png, why)) {
           package.plot.PLTEND();
-          note("cannot write " + o.output + (error.empty() ? "" : " (" + error + ")"));
+          machine->flush();
+          note("cannot write " + common::escaped(o.output) + (why.empty() ? "" : " (" + why + ")"));
           return kUsageStatus;
         }
         if (o.persist) {
@@ -422,5 +476,10 @@ int main(int argc, char** argv) {
       package.console.finish();
       return 0;
     });
-  });
+  } catch (const std::exception& e) {
+    machine->flush();
+    machine->report(std::string("internal failure: ") + e.what());
+    status = kInternalFailure;
+  }
+  return machine->finish(status);
 }

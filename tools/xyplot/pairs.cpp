@@ -1,6 +1,7 @@
 #include "tools/xyplot/pairs.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "tools/xyplot/numbers.h"
@@ -32,6 +33,14 @@ class PairGrammar {
   bool ready() const { return true; }
   std::size_t width() const { return 2; }
   std::size_t min_row_bytes() const { return 4; }  // "0 0" and its line end
+
+  const char* fast_line(const char* p, const char* slice_end, f32* row, f64* min, f64* max,
+                        Kind& kind) const {
+    const char* const lf =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(slice_end - p)));
+    kind = fast(p, lf, row, min, max);
+    return kind == Kind::fault ? nullptr : lf + 1;
+  }
 
   Kind fast(const char* begin, const char* end, f32* row, f64* min, f64* max) const {
     const LineResult r = parse_line({begin, static_cast<std::size_t>(end - begin)});

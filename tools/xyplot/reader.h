@@ -8,10 +8,13 @@
 //   bool ready() const;              // later lines may be parsed in parallel
 //   std::size_t width() const;       // values per row, once a row has been read
 //   std::size_t min_row_bytes() const;  // shortest row with its line end
-//   LineKind fast(const char* begin, const char* end, f32* row, f64* min, f64* max) const;
+//   const char* fast_line(const char* p, const char* slice_end, f32* row, f64* min,
+//                         f64* max, Kind& kind) const;
 //   Outcome exact(const char* begin, const char* end, std::vector<f32>& row,
 //                 std::vector<f64>& min, std::vector<f64>& max);
-// `fast` reads a line of a ready grammar without naming faults; `exact`
+// `fast_line` reads the line at p of a slice that ends with an LF, for a
+// ready grammar, without naming faults, and returns the start of the next
+// line (null on a fault); `exact`
 // reads any line, may learn from it (a header, the columns, the bases), and
 // names the fault; it sizes row, min and max when it learns the width. Both
 // take the line without its LF; a CR is still there. min and max, one per
@@ -235,7 +238,11 @@ class Reader {
       return true;
     }
     Pool& workers = pool(bytes);
-    const std::size_t slices = std::min(workers.size(), threads_for(bytes));
+    // More slices than threads, so a thread the system keeps waiting holds
+    // up little: the others take its share.
+    const std::size_t slices = std::min(
+        4 * workers.size(),
+        std::max<std::size_t>(bytes / std::max<std::size_t>(limits_.min_part_bytes, 1), 1));
     if (parts_.size() < slices) parts_.resize(slices);
     const char* at = begin;
     for (std::size_t i = 0; i < slices; ++i) {
@@ -295,18 +302,14 @@ class Reader {
       std::size_t lines = 0;
       std::size_t used = 0;
       while (p != part.end) {
-        const char* const lf =
-            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(part.end - p)));
-        if (static_cast<std::size_t>(lf - p) > limits_.max_line_bytes) break;
-        if (part.values.size() - used < width_) {
-          part.values.resize(2 * part.values.size());
-        }
-        const Kind kind =
-            g_.fast(p, lf, part.values.data() + used, part.min.data(), part.max.data());
-        if (kind == Kind::fault) break;
+        if (part.values.size() - used < width_) part.values.resize(2 * part.values.size());
+        Kind kind = Kind::skip;
+        const char* const next = g_.fast_line(p, part.end, part.values.data() + used,
+                                              part.min.data(), part.max.data(), kind);
+        if (!next || static_cast<std::size_t>(next - p) > limits_.max_line_bytes + 1) break;
         if (kind == Kind::row) used += width_;
         ++lines;
-        p = lf + 1;
+        p = next;
       }
       part.used = used;
       part.lines = lines;

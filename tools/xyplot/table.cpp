@@ -122,6 +122,28 @@ bool holds_names(const std::vector<std::string_view>& fields) {
   return named;
 }
 
+// A line whose end is known: the end itself (a trailing CR removed).
+struct Bounded {
+  const char* end;
+  explicit Bounded(const char* begin, const char* stop)
+      : end(stop != begin && stop[-1] == '\r' ? stop - 1 : stop) {}
+  bool at_end(const char* p) const { return p == end; }
+  const char* after(const char*) const { return end; }
+};
+
+// A line inside a slice that ends with an LF: the line ends at the next LF,
+// or at a CR just before it, so no pass is needed to find the end first.
+// `end` is the end of the slice.
+struct UpToLf {
+  const char* end;
+  bool at_end(const char* p) const { return *p == '\n' || (*p == '\r' && p[1] == '\n'); }
+  const char* after(const char* p) const {
+    if (*p == '\n') return p + 1;
+    if (*p == '\r' && p[1] == '\n') return p + 2;
+    return static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))) + 1;
+  }
+};
+
 struct RowFault {
   const char* at = nullptr;
   std::string_view reason;
@@ -139,19 +161,32 @@ class TableGrammar {
   std::size_t width() const { return width_; }
   std::size_t min_row_bytes() const { return std::max<std::size_t>(fields_, 2); }
 
-  Kind fast(const char* begin, const char* end, f32* row, f64* min, f64* max) const {
+  // Reads the line at p of a slice that ends with an LF, and returns where
+  // the next line begins (null on a fault).
+  const char* fast_line(const char* p, const char* slice_end, f32* row, f64* min, f64* max,
+                        Kind& kind) const {
     RowFault fault;
+    const char* next = nullptr;
+    const UpToLf line{slice_end};
     if (options_.relative) {
       thread_local std::vector<f64> wide;
       if (wide.size() < width_) wide.resize(width_);
-      const Kind kind = parse_row(begin, end, wide.data(), nullptr, fault);
-      if (kind != Kind::row) return kind;
+      kind = scan_row<f64, false>(p, line, wide.data(), nullptr, fault, nullptr, &next);
+      if (kind != Kind::row) return kind == Kind::fault ? nullptr : next;
       for (std::size_t c = 0; c < width_; ++c) {
-        if (!relative_value(c, wide[c], row[c], min, max)) return Kind::fault;
+        if (!relative_value(c, wide[c], row[c], min, max)) {
+          kind = Kind::fault;
+          return nullptr;
+        }
       }
-      return Kind::row;
+      return next;
     }
-    const Kind kind = parse_row(begin, end, row, nullptr, fault);
+    next = pair_shape_ ? simple_pair(p, line, row) : nullptr;
+    if (next) {
+      kind = Kind::row;
+    } else {
+      kind = scan_row<f32, false>(p, line, row, nullptr, fault, nullptr, &next);
+    }
     if (kind == Kind::row) {
       for (std::size_t c = 0; c < width_; ++c) {
         const f64 v = common::wide(row[c]);
@@ -160,7 +195,7 @@ class TableGrammar {
         if (v > max[c]) max[c] = v;
       }
     }
-    return kind;
+    return kind == Kind::fault ? nullptr : next;
   }
 
   Outcome exact(const char* begin, const char* end, std::vector<f32>& row, std::vector<f64>& min,
@@ -191,9 +226,12 @@ class TableGrammar {
     max.resize(width_, -kInf);
     RowFault fault;
     Kind kind = Kind::skip;
-    std::vector<const char*> starts(width_);
+    // Kept from line to line: this path reads every line of a small file.
+    std::vector<const char*>& starts = starts_;
+    starts.resize(width_);
     if (options_.relative) {
-      std::vector<f64> wide(width_);
+      std::vector<f64>& wide = wide_;
+      wide.resize(width_);
       kind = parse_row(begin, end, wide.data(), starts.data(), fault);
       for (std::size_t c = 0; kind == Kind::row && c < width_; ++c) {
         if (!based(c) && std::isfinite(wide[c])) {
@@ -282,10 +320,38 @@ class TableGrammar {
       numbers_.push_back(field + 1);
     }
     width_ = read_fields_.size();
+    pair_shape_ = fields_ == 2 && width_ == 2;
     bases_.assign(width_, 0);
     based_flags_.assign(width_, false);
     laid_out_ = true;
     return {};
+  }
+
+  // The commonest row of all quickly: two numbers of the usual form, both
+  // read, blanks or one separator between them, nothing after them. Null
+  // for any other line, which scan_row then reads; a line taken here reads
+  // there to the same values.
+  const char* simple_pair(const char* p, const UpToLf& line, f32* row) const {
+    const char* const end = line.end;
+    p = skip_blanks(p, end);
+    f32 first = 0;
+    f32 second = 0;
+    const char* q = detail::quick_decimal(p, end, first);
+    if (!q) return nullptr;
+    const char* r = skip_blanks(q, end);
+    if (*r == ',' || *r == ';') {
+      r = skip_blanks(r + 1, end);
+    } else if (r == q) {
+      return nullptr;
+    }
+    q = detail::quick_decimal(r, end, second);
+    if (!q) return nullptr;
+    q = skip_blanks(q, end);
+    if (*q == '\r') ++q;
+    if (*q != '\n') return nullptr;
+    row[slot_[0]] = first;
+    row[slot_[1]] = second;
+    return q + 1;
   }
 
   // The 0-based field a --columns entry names, or why it names none.
@@ -355,28 +421,37 @@ class TableGrammar {
   // Counts the fields of a first row of data, reading none of them.
   Kind count_fields(const char* begin, const char* end, std::size_t& fields,
                     RowFault& fault) const {
-    return scan_row<f32, true>(begin, end, nullptr, nullptr, fault, &fields);
+    return scan_row<f32, true>(begin, Bounded(begin, end), nullptr, nullptr, fault, &fields,
+                               nullptr);
   }
 
   template <typename T>
   Kind parse_row(const char* begin, const char* end, T* row, const char** starts,
                  RowFault& fault) const {
-    return scan_row<T, false>(begin, end, row, starts, fault, nullptr);
+    return scan_row<T, false>(begin, Bounded(begin, end), row, starts, fault, nullptr, nullptr);
   }
 
   // One row of data into `row` (T: f32, or f64 in relative mode), and where
   // each value began into `starts` unless it is null. With Counting, no
   // field is read and any number of fields is taken.
-  template <typename T, bool Counting>
-  Kind scan_row(const char* begin, const char* end, T* row, const char** starts, RowFault& fault,
-                std::size_t* counted) const {
-    if (end != begin && end[-1] == '\r') --end;
+  // One row of data into `row` (T: f32, or f64 in relative mode), and where
+  // each value began into `starts` unless it is null. With Counting, no
+  // field is read and any number of fields is taken. `line` tells where the
+  // line ends; on a row or a skipped line, `next` (unless null) is set to
+  // the start of the next line.
+  template <typename T, bool Counting, typename Line>
+  Kind scan_row(const char* begin, const Line line, T* row, const char** starts, RowFault& fault,
+                std::size_t* counted, const char** next) const {
+    const char* const end = line.end;
     const char* p = skip_blanks(begin, end);
-    if (p == end || *p == '#') return Kind::skip;
+    if (line.at_end(p) || *p == '#') {
+      if (next) *next = line.after(p);
+      return Kind::skip;
+    }
     char sep = 0;  // 0 until the row shows it: ' ', ',' or ';'
     for (std::size_t i = 0;; ++i) {
       const char* q = p;  // just after the field's text
-      if (p == end || ends_field(*p)) {
+      if (line.at_end(p) || ends_field(*p)) {
         // Empty: only between, before or after commas or semicolons, since
         // blanks never stand for a field.
         if (!Counting && slot_[i] != kUnread) {
@@ -386,7 +461,9 @@ class TableGrammar {
       } else if (!Counting && slot_[i] != kUnread) {
         const detail::Scanned<T> n = detail::scan_number<T>(p, end);
         if (n.kind == Scan::fault) {
-          if (!is_na(p, end)) {
+          // "NA", in any case, is the other word for a missing value.
+          if (line.at_end(p + 1) || lower(p[0]) != 'n' || lower(p[1]) != 'a' ||
+              !(line.at_end(p + 2) || ends_field(p[2]))) {
             fault = {p, n.reason, i};
             return Kind::fault;
           }
@@ -398,16 +475,19 @@ class TableGrammar {
         }
         if (starts) starts[slot_[i]] = p;
       } else {
-        while (q != end && !ends_field(*q)) ++q;
+        while (!line.at_end(q) && !ends_field(*q)) ++q;
       }
       const char* const r = skip_blanks(q, end);
       const bool last = Counting ? false : i + 1 == fields_;
-      if (r == end || *r == '#') {
+      if (line.at_end(r) || *r == '#') {
         if (Counting) {
           *counted = i + 1;
           return Kind::row;
         }
-        if (last) return Kind::row;
+        if (last) {
+          if (next) *next = line.after(r);
+          return Kind::row;
+        }
         fault = {r, kFewer, i + 1};
         return Kind::fault;
       }
@@ -455,6 +535,9 @@ class TableGrammar {
   std::vector<f64> bases_;
   std::vector<bool> based_flags_;
   std::size_t based_ = 0;
+  bool pair_shape_ = false;          // rows of two fields, both read
+  std::vector<const char*> starts_;  // scratch of the exact path
+  std::vector<f64> wide_;
 };
 
 }  // namespace
