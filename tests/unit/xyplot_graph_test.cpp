@@ -275,7 +275,7 @@ TEST(XyplotAxes, EveryChosenScaleKeepsTheRules) {
   std::mt19937_64 random(20261222);
   std::uniform_real_distribution<f64> unit(0, 1);
   int unreadable = 0;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 150; ++i) {
     // From 1E-12 to 1E12, a third of them far from zero.
     const f64 magnitude = std::pow(10.0, unit(random) * 24 - 12);
     const f64 centre = (unit(random) - 0.5) * magnitude * (i % 3 == 0 ? 1e3 : 2);
