@@ -28,9 +28,10 @@ struct PosixHost::Impl {
   OutputSink* echo = nullptr;
   bool input_terminal = false;
   bool output_terminal = false;
-  std::string output;    // written, not yet flushed
-  int output_error = 0;  // errno of the first write to standard output that failed
-  std::string pending;   // input taken from the descriptor (or pushed), not yet delivered
+  std::string output;         // written, not yet flushed
+  int output_error = 0;       // errno of the first write to standard output that failed
+  std::string pending;        // input taken from the descriptor (or pushed)...
+  std::size_t delivered = 0;  // ... of which this much has gone out in lines
   bool last_was_cr = false;
   std::function<void(int)> waiter;
   std::function<void()> before_read;
@@ -38,7 +39,11 @@ struct PosixHost::Impl {
   bool at_line_start = true;
 
   // Input bytes as the console sees them: a terminal's LF becomes CR LF.
+  // What was delivered is dropped once per chunk read, not once per line,
+  // so a chunk of a thousand short lines is not moved a thousand times.
   void take_input(std::string_view bytes) {
+    pending.erase(0, delivered);
+    delivered = 0;
     for (const char c : bytes) {
       if (input_terminal && c == '\n' && !last_was_cr) pending += '\r';
       pending += c;
@@ -71,30 +76,32 @@ PosixHost::~PosixHost() { impl_->flush(); }
 console::ReadStatus PosixHost::read_line(std::string& line, std::size_t max) {
   line.clear();
   if (max == 0) return console::ReadStatus::ok;
+  Impl& impl = *impl_;
   // The program is about to wait for the user (or for a line that is already
   // buffered: a piped answer stands for the same moment). Whoever is looking
   // sees everything written so far, once per line taken, however the bytes
   // happen to be buffered.
-  impl_->flush();
-  if (impl_->at_line_start && impl_->before_read) impl_->before_read();
+  impl.flush();
+  if (impl.at_line_start && impl.before_read) impl.before_read();
   while (true) {
-    const std::size_t lf = impl_->pending.find('\n');
-    if (lf != std::string::npos || impl_->pending.size() >= max) {
+    const std::string_view rest = std::string_view(impl.pending).substr(impl.delivered);
+    const std::size_t lf = rest.find('\n');
+    if (lf != std::string::npos || rest.size() >= max) {
       const std::size_t take = lf == std::string::npos ? max : std::min(lf + 1, max);
-      line.assign(impl_->pending, 0, take);
-      impl_->pending.erase(0, take);
-      impl_->at_line_start = line.back() == '\n';
+      line.assign(rest.substr(0, take));
+      impl.delivered += take;
+      impl.at_line_start = line.back() == '\n';
       return console::ReadStatus::ok;
     }
-    impl_->flush();
-    if (impl_->waiter) impl_->waiter(impl_->channels.input_fd);
+    impl.flush();
+    if (impl.waiter) impl.waiter(impl.channels.input_fd);
     char buffer[4096];
-    const ssize_t n = ::read(impl_->channels.input_fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(impl.channels.input_fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
         // A descriptor left non-blocking by someone else: wait for it.
-        pollfd ready{impl_->channels.input_fd, POLLIN, 0};
+        pollfd ready{impl.channels.input_fd, POLLIN, 0};
         (void)poll(&ready, 1, -1);
         continue;
       }
@@ -102,13 +109,14 @@ console::ReadStatus PosixHost::read_line(std::string& line, std::size_t max) {
     }
     if (n == 0) {
       // End of input: what is left is the last, unterminated line.
-      impl_->at_line_start = true;
-      if (impl_->pending.empty()) return console::ReadStatus::end_of_input;
-      line.swap(impl_->pending);
-      impl_->pending.clear();
+      impl.at_line_start = true;
+      if (rest.empty()) return console::ReadStatus::end_of_input;
+      line.assign(rest);
+      impl.pending.clear();
+      impl.delivered = 0;
       return console::ReadStatus::ok;
     }
-    impl_->take_input(std::string_view(buffer, static_cast<std::size_t>(n)));
+    impl.take_input(std::string_view(buffer, static_cast<std::size_t>(n)));
   }
 }
 
