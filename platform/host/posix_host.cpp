@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/host/line_input.h"
 #include "platform/host/standard_descriptors.h"
 #include "platform/host/write_all.h"
 
@@ -24,14 +25,15 @@ constexpr std::size_t kOutputBuffer = 1 << 16;
 }  // namespace
 
 struct PosixHost::Impl {
+  explicit Impl(const Channels& c) : channels(c), input(c.input_fd) {}
   Channels channels;
+  LineInput input;  // standard input, never taken past the line being read
   OutputSink* echo = nullptr;
   bool input_terminal = false;
   bool output_terminal = false;
-  std::string output;         // written, not yet flushed
-  int output_error = 0;       // errno of the first write to standard output that failed
-  std::string pending;        // input taken from the descriptor (or pushed)...
-  std::size_t delivered = 0;  // ... of which this much has gone out in lines
+  std::string output;    // written, not yet flushed
+  int output_error = 0;  // errno of the first write to standard output that failed
+  std::string pending;   // input taken from the descriptor (or pushed), not yet delivered
   bool last_was_cr = false;
   std::function<void(int)> waiter;
   std::function<void()> before_read;
@@ -39,11 +41,7 @@ struct PosixHost::Impl {
   bool at_line_start = true;
 
   // Input bytes as the console sees them: a terminal's LF becomes CR LF.
-  // What was delivered is dropped once per chunk read, not once per line,
-  // so a chunk of a thousand short lines is not moved a thousand times.
   void take_input(std::string_view bytes) {
-    pending.erase(0, delivered);
-    delivered = 0;
     for (const char c : bytes) {
       if (input_terminal && c == '\n' && !last_was_cr) pending += '\r';
       pending += c;
@@ -61,8 +59,7 @@ struct PosixHost::Impl {
 };
 
 PosixHost::PosixHost(Channels channels, OutputSink* console_echo)
-    : impl_(std::make_unique<Impl>()) {
-  impl_->channels = channels;
+    : impl_(std::make_unique<Impl>(channels)) {
   impl_->echo = console_echo;
   impl_->input_terminal = channels.input_is_terminal.value_or(isatty(channels.input_fd) == 1);
   impl_->output_terminal = channels.output_is_terminal.value_or(isatty(channels.output_fd) == 1);
@@ -76,49 +73,39 @@ PosixHost::~PosixHost() { impl_->flush(); }
 console::ReadStatus PosixHost::read_line(std::string& line, std::size_t max) {
   line.clear();
   if (max == 0) return console::ReadStatus::ok;
-  Impl& impl = *impl_;
   // The program is about to wait for the user (or for a line that is already
   // buffered: a piped answer stands for the same moment). Whoever is looking
   // sees everything written so far, once per line taken, however the bytes
   // happen to be buffered.
-  impl.flush();
-  if (impl.at_line_start && impl.before_read) impl.before_read();
+  impl_->flush();
+  if (impl_->at_line_start && impl_->before_read) impl_->before_read();
   while (true) {
-    const std::string_view rest = std::string_view(impl.pending).substr(impl.delivered);
-    const std::size_t lf = rest.find('\n');
-    if (lf != std::string::npos || rest.size() >= max) {
+    const std::size_t lf = impl_->pending.find('\n');
+    if (lf != std::string::npos || impl_->pending.size() >= max) {
       const std::size_t take = lf == std::string::npos ? max : std::min(lf + 1, max);
-      line.assign(rest.substr(0, take));
-      impl.delivered += take;
-      impl.at_line_start = line.back() == '\n';
+      line.assign(impl_->pending, 0, take);
+      impl_->pending.erase(0, take);
+      impl_->at_line_start = line.back() == '\n';
       return console::ReadStatus::ok;
     }
-    impl.flush();
-    if (impl.waiter) impl.waiter(impl.channels.input_fd);
-    char buffer[4096];
-    const ssize_t n = ::read(impl.channels.input_fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        // A descriptor left non-blocking by someone else: wait for it.
-        pollfd ready{impl.channels.input_fd, POLLIN, 0};
-        (void)poll(&ready, 1, -1);
-        continue;
-      }
-      return console::ReadStatus::failure;
-    }
+    impl_->flush();
+    // Bytes already looked at are there without waiting.
+    if (impl_->waiter && !impl_->input.looked_ahead()) impl_->waiter(impl_->channels.input_fd);
+    const ssize_t n = impl_->input.take(max - impl_->pending.size());
+    if (n < 0) return console::ReadStatus::failure;
     if (n == 0) {
       // End of input: what is left is the last, unterminated line.
-      impl.at_line_start = true;
-      if (rest.empty()) return console::ReadStatus::end_of_input;
-      line.assign(rest);
-      impl.pending.clear();
-      impl.delivered = 0;
+      impl_->at_line_start = true;
+      if (impl_->pending.empty()) return console::ReadStatus::end_of_input;
+      line.swap(impl_->pending);
+      impl_->pending.clear();
       return console::ReadStatus::ok;
     }
-    impl.take_input(std::string_view(buffer, static_cast<std::size_t>(n)));
+    impl_->take_input(impl_->input.taken());
   }
 }
+
+void PosixHost::release_input() { impl_->input.release(); }
 
 void PosixHost::write(console::Stream stream, std::string_view bytes) {
   switch (stream) {
@@ -150,6 +137,8 @@ bool PosixHost::is_terminal(console::Stream stream) const {
 
 int PosixHost::run_command(const std::string& program, std::span<const std::string> args) {
   impl_->flush();
+  // The command reads standard input itself, from just after the answer.
+  impl_->input.release();
   std::vector<std::string> words{program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
