@@ -23,6 +23,11 @@ function(wabrin_module name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC wabrin_options ${M_DEPS})
+  # Every module can go into the shared library (libvorne/), which exports
+  # only its own entries; hidden symbols also keep position-independent code
+  # as fast as the programs' own.
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
   if(NOT M_DIRS)
     set(M_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
