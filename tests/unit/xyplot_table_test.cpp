@@ -86,6 +86,10 @@ TEST(ReadTable, ReadsTheFilesPeopleHave) {
        .columns = {"t", "3"},
        .want = {{"t", 1, {0, 1}}, {"b", 3, {2, 4}}},
        .header = {"t", "a", "b"}},
+      {.what = "a column not chosen is counted, not read",
+       .text = "1 2 n/a\n3 4 7:30\n",
+       .columns = {},
+       .want = {{"", 1, {1, 3}}, {"", 2, {2, 4}}}},
       {.what = "several Y columns, one chosen twice",
        .text = "0\t1\t2\n1\t3\t4\n",
        .columns = {"1", "3", "2", "3"},
@@ -383,9 +387,9 @@ TEST(QuickDecimal, AgreesWithTheFullConverterBitForBit) {
   std::mt19937_64 random(11);
   for (int i = 0; i < 200000; ++i) {
     std::string t = random() % 2 ? "-" : "";
-    const int digits = 1 + static_cast<int>(random() % 20);
-    for (int d = 0; d < digits; ++d) t += static_cast<char>('0' + random() % 10);
-    if (random() % 2) t.insert(t.size() - static_cast<std::size_t>(random() % digits), ".");
+    const std::size_t digits = 1 + random() % 20;
+    for (std::size_t d = 0; d < digits; ++d) t += static_cast<char>('0' + random() % 10);
+    if (random() % 2) t.insert(t.size() - random() % digits, ".");
     if (random() % 2) t += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
     texts.push_back(t);
   }

@@ -45,12 +45,11 @@ class PairGrammar {
   Kind fast(const char* begin, const char* end, f32* row, f64* min, f64* max) const {
     const LineResult r = parse_line({begin, static_cast<std::size_t>(end - begin)});
     if (r.kind == LineKind::pair) {
+      // A pair file is handed over without its extremes.
+      (void)min;
+      (void)max;
       row[0] = r.x;
       row[1] = r.y;
-      min[0] = std::min(min[0], common::wide(r.x));
-      max[0] = std::max(max[0], common::wide(r.x));
-      min[1] = std::min(min[1], common::wide(r.y));
-      max[1] = std::max(max[1], common::wide(r.y));
       return Kind::row;
     }
     return r.kind == LineKind::skip ? Kind::skip : Kind::fault;

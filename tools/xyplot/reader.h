@@ -149,7 +149,12 @@ class Reader {
 
  private:
   void read_all(const ReadChunk& read) {
-    const std::size_t chunk = std::max<std::size_t>(limits_.chunk_bytes, 1);
+    // A file of known size comes in at least eight chunks (of 1 MiB at
+    // least): the threads start on the first while the rest is read, and a
+    // middling file needs no buffers of the largest size.
+    std::size_t chunk = limits_.chunk_bytes;
+    if (expected_ != 0) chunk = std::min(chunk, std::max<std::size_t>(expected_ / 8, 1 << 20));
+    chunk = std::max<std::size_t>(chunk, 1);
     // Two buffers, each with room for one unfinished line carried over plus
     // one fresh chunk: the next chunk is read into one while the threads
     // parse the other. Left uninitialised, so a small file touches only the

@@ -171,8 +171,13 @@ class TableGrammar {
     if (options_.relative) {
       thread_local std::vector<f64> wide;
       if (wide.size() < width_) wide.resize(width_);
-      kind = scan_row<f64, false>(p, line, wide.data(), nullptr, fault, nullptr, &next);
-      if (kind != Kind::row) return kind == Kind::fault ? nullptr : next;
+      next = pair_shape_ ? simple_pair(p, line, wide.data()) : nullptr;
+      if (next) {
+        kind = Kind::row;
+      } else {
+        kind = scan_row<f64, false>(p, line, wide.data(), nullptr, fault, nullptr, &next);
+        if (kind != Kind::row) return kind == Kind::fault ? nullptr : next;
+      }
       for (std::size_t c = 0; c < width_; ++c) {
         if (!relative_value(c, wide[c], row[c], min, max)) {
           kind = Kind::fault;
@@ -331,11 +336,12 @@ class TableGrammar {
   // read, blanks or one separator between them, nothing after them. Null
   // for any other line, which scan_row then reads; a line taken here reads
   // there to the same values.
-  const char* simple_pair(const char* p, const UpToLf& line, f32* row) const {
+  template <typename T>
+  const char* simple_pair(const char* p, const UpToLf& line, T* row) const {
     const char* const end = line.end;
     p = skip_blanks(p, end);
-    f32 first = 0;
-    f32 second = 0;
+    T first = 0;
+    T second = 0;
     const char* q = detail::quick_decimal(p, end, first);
     if (!q) return nullptr;
     const char* r = skip_blanks(q, end);

@@ -67,6 +67,7 @@ struct Limits {
   // Longer than any sensible row; it bounds what a hostile file without
   // line ends can make the reader hold.
   std::size_t max_line_bytes = 4096;
+  // The largest chunk; an input of known size is cut into eight at least.
   std::size_t chunk_bytes = std::size_t{1} << 24;
   // Lines are parsed by up to this many threads (0: one per processor), in
   // slices of at least min_part_bytes; the result is the same for any count.
