@@ -212,27 +212,19 @@ TEST(ConsoleTerminal, ValueReadThroughTheTerminal) {
 class PauseCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    // One folder per test and process: ctest runs these tests in parallel,
-    // and a shared record file let one test see another's command run.
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("console_pause_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
     stub_ = (dir_ / "comspec").string();
     record_ = (dir_ / "args.txt").string();
-    std::filesystem::remove(record_);
     std::ofstream(stub_) << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \""
                          << record_ << "\"\n";
     std::filesystem::permissions(stub_, std::filesystem::perms::owner_all);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
   std::string recorded() const { return read_file(record_); }
 
-  std::filesystem::path dir_;
+  // One folder per test and process: a shared record file would let one
+  // test see another's command run.
+  const test_support::ScratchDir dir_{
+      std::string("console-pause-") +
+      ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   std::string stub_;
   std::string record_;
 };

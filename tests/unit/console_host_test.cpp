@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/posix_host.h"
+#include "tests/support/files.h"
 
 namespace platform {
 namespace {
@@ -182,7 +183,8 @@ TEST(PosixHost, ReadFailureIsReported) {
 TEST(PosixHost, CommandsGetTheirArgumentsUntouched) {
   Pipes pipes;
   PosixHost host(pipes.channels());
-  const std::string file = ::testing::TempDir() + "console_host_args.txt";
+  const test_support::ScratchDir dir("console-host-args");
+  const std::string file = (dir / "args.txt").string();
   const std::vector<std::string> args = {
       "-c", "printf '[%s]' \"$@\" > \"$0\"", file, "a b", "$HOME;x", "*", "'q'"};
   host.write(Stream::output, "flushed first");
@@ -192,7 +194,6 @@ TEST(PosixHost, CommandsGetTheirArgumentsUntouched) {
   std::stringstream got;
   got << in.rdbuf();
   EXPECT_EQ(got.str(), "[a b][$HOME;x][*]['q']");
-  std::remove(file.c_str());
 
   const std::vector<std::string> exit3 = {"-c", "exit 3"};
   EXPECT_EQ(host.run_command("/bin/sh", exit3), 3);

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/files.h"
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -154,13 +156,9 @@ TEST(Harness, ProgramsThatCannotStartFailTheTest) {
 }
 
 TEST(Harness, RunsInTheGivenDirectory) {
-  const std::filesystem::path dir =
-      std::filesystem::path(::testing::TempDir()) / ("harness-dir-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test_support::ScratchDir dir("harness-dir");
   const Result r = run("/bin/pwd", "", Options{.directory = dir});
-  std::filesystem::remove_all(dir);
-  EXPECT_EQ(r.out, std::filesystem::canonical(dir.parent_path()).string() + "/" +
-                       dir.filename().string() + "\n");
+  EXPECT_EQ(r.out, std::filesystem::canonical(dir.path()).string() + "\n");
 }
 
 TEST(HarnessTerminal, IsTheProgramsControllingTerminalWithErrorOnAPipe) {

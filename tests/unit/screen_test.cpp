@@ -17,6 +17,7 @@
 #include "platform/launch.h"
 #include "platform/present/png.h"
 #include "platform/present/trace.h"
+#include "tests/support/golden.h"
 #include "video/video.h"
 
 namespace {
@@ -81,49 +82,11 @@ int lit_count(const Screen& s) {
   return n;
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
-fs::path fresh_dir(const std::string& name) {
-  const fs::path dir = fs::path(WABRIN_BINARY_DIR) / "test-scratch" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-// Compares `actual` with tests/golden/screens/video/<name>. On a mismatch the
-// actual bytes and a line diff land in the build tree; UPDATE_GOLDEN=1
-// accepts the actual bytes as the new golden file.
+// The golden screens of the video primitives.
 void expect_golden(const std::string& name, const std::string& actual) {
-  const fs::path golden = fs::path(WABRIN_SOURCE_DIR) / "tests/golden/screens/video" / name;
-  const char* update = std::getenv("UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    std::ofstream(golden, std::ios::binary) << actual;
-    return;
-  }
-  ASSERT_TRUE(fs::exists(golden)) << golden << " is missing; run with UPDATE_GOLDEN=1";
-  const std::string expected = read_file(golden);
-  if (expected == actual) return;
-  const fs::path out = fs::path(WABRIN_BINARY_DIR) / "golden-out/video";
-  fs::create_directories(out);
-  std::ofstream(out / (name + ".actual"), std::ios::binary) << actual;
-  std::istringstream e(expected), a(actual);
-  std::ostringstream diff;
-  std::string le, la;
-  for (int line = 1;; ++line) {
-    le.clear();
-    la.clear();
-    const bool more_expected = static_cast<bool>(std::getline(e, le));
-    const bool more_actual = static_cast<bool>(std::getline(a, la));
-    if (!more_expected && !more_actual) break;
-    if (le != la) diff << line << "\n- " << le << "\n+ " << la << "\n";
-  }
-  std::ofstream(out / (name + ".diff")) << diff.str();
-  ADD_FAILURE() << name << " differs from its golden file; see " << (out / (name + ".diff"));
+  test_support::expect_golden("tests/golden/screens/video/" + name, actual);
 }
 
 TEST(ScreenMode, AModeSetClearsHomesAndIsSeenBeforeAndAfter) {
@@ -391,7 +354,7 @@ TEST(ScreenGolden, ScrollingTheGraphicsScreen) {
 }
 
 TEST(ScreenTrace, RecordsEveryRequestInOrder) {
-  const fs::path dir = fresh_dir("trace");
+  const test_support::ScratchDir dir("trace");
   const std::string path = (dir / "trace.txt").string();
   const std::string expected =
       "mode 6\ndot 0 0\ndot 1 0\ndot 2 1\nsetcur 79 3\n"
@@ -424,7 +387,7 @@ TEST(ScreenTrace, RecordsEveryRequestInOrder) {
 }
 
 TEST(ScreenTrace, KeepsUpWithManyDots) {
-  const fs::path dir = fresh_dir("trace-many");
+  const test_support::ScratchDir dir("trace-many");
   const std::string path = (dir / "trace.txt").string();
   {
     platform::Trace trace;
@@ -499,7 +462,8 @@ TEST(ScreenFiles, DecodersRejectMalformedInput) {
 
 // What a pause over a graph leaves in the snapshot folder.
 TEST(ScreenSnapshots, AreWrittenAtReadsInGraphicsModeAndWhenItIsLeft) {
-  const fs::path dir = fresh_dir("snapshots") / "made" / "here";
+  const test_support::ScratchDir scratch("snapshots");
+  const fs::path dir = scratch / "made" / "here";
   std::string error;
   ASSERT_TRUE(platform::SnapshotPresenter::prepare(dir.string(), error)) << error;
   platform::SnapshotPresenter snapshots(dir.string());
@@ -544,7 +508,7 @@ TEST(ScreenSnapshots, AreWrittenAtReadsInGraphicsModeAndWhenItIsLeft) {
 }
 
 TEST(ScreenSnapshots, AtExitOnlyWhenTheGraphChangedSinceTheLastOne) {
-  const fs::path dir = fresh_dir("snapshots-exit");
+  const test_support::ScratchDir dir("snapshots-exit");
   platform::SnapshotPresenter snapshots(dir.string());
   Screen screen;
   screen.add_presenter(&snapshots);
@@ -560,7 +524,7 @@ TEST(ScreenSnapshots, AtExitOnlyWhenTheGraphChangedSinceTheLastOne) {
 }
 
 TEST(ScreenSnapshots, AFolderThatCannotBeUsedIsAnError) {
-  const fs::path dir = fresh_dir("snapshots-bad");
+  const test_support::ScratchDir dir("snapshots-bad");
   std::ofstream(dir / "plain-file") << "x";
   std::string error;
   EXPECT_FALSE(platform::SnapshotPresenter::prepare((dir / "plain-file").string(), error));
@@ -669,7 +633,7 @@ TEST(Launch, AnyOtherArgumentIsAUsageError) {
 }
 
 TEST(Launch, BadSettingsEndWithStatus2BeforeTheProgramStarts) {
-  const fs::path dir = fresh_dir("launch-bad");
+  const test_support::ScratchDir dir("launch-bad");
   std::ofstream(dir / "plain-file") << "x";
   const std::string file = (dir / "plain-file").string();
   const std::string missing = (dir / "no" / "such" / "trace").string();
@@ -698,7 +662,7 @@ TEST(Launch, BadSettingsEndWithStatus2BeforeTheProgramStarts) {
 }
 
 TEST(Launch, RunsTheProgramOnTheScreenWithSnapshotsAndTrace) {
-  const fs::path dir = fresh_dir("launch-run");
+  const test_support::ScratchDir dir("launch-run");
   const std::string snapshots = (dir / "shots").string();  // created by the launcher
   const std::string trace = (dir / "trace.txt").string();
   ScopedEnv env{{"WABRIN_SNAPSHOTS", snapshots.c_str()},
