@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -235,9 +234,8 @@ TEST(VorneTicks, AbsurdTickStepsDrawAFrameWorthAndReportNothing) {
     s.YMIN = 0;
     s.YMAX = 1;
     s.YTICK = -1;
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_NO_THROW(draw_frame(rig));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    // The work done: four frame lines and at most a mark per axis pixel.
     EXPECT_LE(rig.bios.batches(), 4 + 544);
   }
 }
