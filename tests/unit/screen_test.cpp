@@ -18,6 +18,7 @@
 #include "platform/present/png.h"
 #include "platform/present/trace.h"
 #include "tests/support/golden.h"
+#include "tests/support/screen_stdout.h"
 #include "video/video.h"
 
 namespace {
@@ -33,23 +34,8 @@ using video::KeepZeros;
 using video::u8;
 using video::Video;
 
-enum class StdoutIs { console, redirected };
-
-// Standard output as the host would treat it: bytes collected, and echoed on
-// the screen's teletype only when standard output is the console.
-class Stdout final : public OutputSink {
- public:
-  Stdout(Screen& screen, StdoutIs is) : screen_(screen), is_(is) { screen.set_stdout(this); }
-  void put(std::string_view b) override {
-    bytes += b;
-    if (is_ == StdoutIs::console) screen_.teletype().put(b);
-  }
-  std::string bytes;
-
- private:
-  Screen& screen_;
-  StdoutIs is_;
-};
+using test_support::StdoutIs;
+using Stdout = test_support::ScreenStdout;
 
 struct Seen {
   SyncReason reason;
@@ -191,49 +177,6 @@ TEST(ScreenText, ACursorOffTheScreenIsKeptButDrawsNothing) {
     EXPECT_LT(screen.read_cursor().row, 25);
     EXPECT_LT(screen.read_cursor().column, 80);
   }
-}
-
-TEST(ScreenText, TextAtTheRightEdgeBreaksOnlyWhenStdoutIsTheConsole) {
-  {
-    Screen screen;
-    Stdout out(screen, StdoutIs::console);
-    Video video(screen);
-    video.SETGRF();
-    video.SETCUR(78, 5);
-    const char* text = "XYZ";
-    video.WRSTR(text, 3);
-    EXPECT_EQ(row_text(screen, 5).substr(78), "XY");
-    EXPECT_EQ(cell(screen, 6, 0), 'Z');
-    EXPECT_EQ(out.bytes, "\r\n");
-  }
-  {
-    Screen screen;
-    Stdout out(screen, StdoutIs::redirected);
-    Video video(screen);
-    video.SETGRF();
-    video.SETCUR(78, 5);
-    const char* text = "XYZW";
-    video.WRSTR(text, 4);
-    EXPECT_EQ(row_text(screen, 5).substr(78), "XW");  // Y and Z were overwritten in column 79
-    EXPECT_EQ(row_text(screen, 6), std::string(80, ' '));
-    EXPECT_EQ(out.bytes, "\r\n\r\n\r\n");
-    EXPECT_EQ(screen.read_cursor().column, 79);
-  }
-}
-
-TEST(ScreenText, VerticalTextPilesUpOnRow24) {
-  Screen screen;
-  Stdout out(screen, StdoutIs::console);
-  Video video(screen);
-  video.SETGRF();
-  video.SETCUR(0, 22);
-  const char* text = "ABCD";
-  video.WRVSTR(text, 4);
-  EXPECT_EQ(cell(screen, 22, 0), 'A');
-  EXPECT_EQ(cell(screen, 23, 0), 'B');
-  EXPECT_EQ(cell(screen, 24, 0), 'D');
-  EXPECT_EQ(out.bytes, "");
-  EXPECT_EQ(screen.read_cursor().row, 24);
 }
 
 TEST(ScreenTeletype, HandlesControlsAndWraps) {
