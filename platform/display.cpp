@@ -306,7 +306,7 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
           return nullptr;
         }
         present::term_restore::arm(input_terminal ? STDIN_FILENO : -1, STDOUT_FILENO);
-        const present::Environment hints{
+        const present::TermVariables hints{
             .term = term.value_or(""),
             .term_program = env.get("TERM_PROGRAM").value_or(""),
             .tmux = env.get("TMUX").has_value(),

@@ -63,17 +63,15 @@ struct PosixHost::Impl {
   }
 };
 
-PosixHost::PosixHost(Channels channels, OutputSink* console_echo) : impl_(new Impl) {
+PosixHost::PosixHost(Channels channels, OutputSink* console_echo)
+    : impl_(std::make_unique<Impl>()) {
   impl_->channels = channels;
   impl_->echo = console_echo;
   impl_->input_terminal = channels.input_is_terminal.value_or(isatty(channels.input_fd) == 1);
   impl_->output_terminal = channels.output_is_terminal.value_or(isatty(channels.output_fd) == 1);
 }
 
-PosixHost::~PosixHost() {
-  impl_->flush();
-  delete impl_;
-}
+PosixHost::~PosixHost() { impl_->flush(); }
 
 console::ReadStatus PosixHost::read_line(std::string& line, std::size_t max) {
   line.clear();

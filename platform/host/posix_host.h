@@ -5,11 +5,12 @@
 // terminal) is also shown on the emulated screen's teletype, as on the PC.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "console/host.h"
-#include "platform/screen/screen.h"
+#include "platform/output_sink.h"
 
 namespace platform {
 
@@ -27,6 +28,9 @@ class PosixHost final : public console::Host {
   // `console_echo` receives every byte written to standard output when
   // standard output is the console: the emulated screen's teletype.
   explicit PosixHost(Channels channels = {}, OutputSink* console_echo = nullptr);
+  // One host per set of descriptors: its buffers are the process's.
+  PosixHost(const PosixHost&) = delete;
+  PosixHost& operator=(const PosixHost&) = delete;
   ~PosixHost() override;
 
   console::ReadStatus read_line(std::string& line, std::size_t max) override;
@@ -51,7 +55,7 @@ class PosixHost final : public console::Host {
 
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace platform

@@ -10,9 +10,10 @@
 
 #include "demo/profiles.h"
 #include "demo/run.h"
-#include "platform/present/png.h"
+#include "platform/present/cell_text.h"
 #include "platform/screen/screen.h"
 #include "tests/support/golden.h"
+#include "tests/support/pbm.h"
 #include "tests/support/scripted_host.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST(DemoRun, ScreensAtBothPausesOfACycle) {
       // The same answers as the programs' normal_cycle run: the same screens.
       const std::string stem =
           "tests/golden/screens/demo/" + program + "_normal_cycle_000" + std::to_string(i + 1);
-      test_support::expect_golden(stem + ".pbm", platform::encode_pbm(o.pauses[i]));
+      test_support::expect_golden(stem + ".pbm", test_support::encode_pbm(o.pauses[i]));
       test_support::expect_golden(stem + ".txt", platform::cell_text(o.pauses[i]));
     }
   }

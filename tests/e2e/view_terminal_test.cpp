@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "platform/present/png.h"
 #include "platform/present/term_query.h"
 #include "tests/e2e/view_png.h"
 #include "tests/support/files.h"
+#include "tests/support/png_decode.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -90,7 +90,7 @@ TEST(TerminalView, SixelPictureIsTheSnapshotWithRowsDoubled) {
       {.args = {"-i", (dir / "picture.six").string(), "-o", (dir / "picture.png").string()}});
   ASSERT_EQ(decoded.status(), 0) << decoded.err;
   const std::string png = test_support::read_file(dir / "shots" / "screen-0001.png");
-  const auto snapshot = platform::decode_png(std::vector<platform::u8>(png.begin(), png.end()));
+  const auto snapshot = test_support::decode_png(std::vector<common::u8>(png.begin(), png.end()));
   ASSERT_TRUE(snapshot) << "the snapshot taken at the same pause";
   const view_test::Gray image = view_test::read_png((dir / "picture.png").string());
   ASSERT_EQ(image.width, 640);

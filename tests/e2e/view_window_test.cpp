@@ -12,9 +12,9 @@
 #include <optional>
 #include <thread>
 
-#include "platform/present/png.h"
 #include "tests/e2e/view_x11.h"
 #include "tests/support/files.h"
+#include "tests/support/png_decode.h"
 #include "tests/support/process.h"
 
 #if WABRIN_TEST_XLIB
@@ -269,7 +269,7 @@ TEST_F(WindowOnX, TheProgramShowsItsGraphAndEndsWhenTheWindowCloses) {
   ASSERT_TRUE(program.wait_until([&] { return fs::exists(first); }))
       << "the program reached the pause: " << program.err();
   const std::string png = test_support::read_file(first);
-  const auto pixels = decode_png(std::vector<u8>(png.begin(), png.end()));
+  const auto pixels = test_support::decode_png(std::vector<u8>(png.begin(), png.end()));
   ASSERT_TRUE(pixels);
   auto frame = std::make_unique<Frame>();
   frame->mode = video::kModeGraphics;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/present/png.h"
+#include "platform/present/cell_text.h"
 #include "platform/screen/screen.h"
 #include "tests/support/recording_bios.h"
 #include "tests/support/screen_stdout.h"

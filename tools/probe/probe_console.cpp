@@ -107,11 +107,11 @@ int aread(const probe::Context& context) {
 int dialogue(const probe::Context& context) {
   if (const int rc = no_arguments(context, "dialogue")) return rc;
   return with_console(context, [](console::Console& console) {
-    console.write_line(" X = ", here(kModule));
+    console.write_line(" X = ");
     f32 x = 1.0f;
     f32* vars[] = {&x};
     console.read_list(vars, here(kModule));
-    console.write_line(" X IS " + hex(x), here(kModule));
+    console.write_line(" X IS " + hex(x));
     return std::string();
   });
 }

@@ -21,14 +21,12 @@ namespace {
 
 using video::Cursor;
 using video::i32;
-using video::u16;
 using video::u8;
 
 // Keeps the dots and the characters written, and the cursor.
 class ProbeBios final : public video::Bios {
  public:
   void set_mode(u8 /*mode*/) override {}
-  void write_dot(u16 x, u16 y, u8 /*colour*/) override { dots.push_back({x, y}); }
   void write_dots(std::span<const video::Dot> batch) override {
     dots.insert(dots.end(), batch.begin(), batch.end());
   }

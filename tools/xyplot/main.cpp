@@ -37,7 +37,6 @@ bool takes_the_dialogue(const std::string& path) {
 
 int plot(const std::vector<xyplot::Loaded>& sets, console::Host& host, video::Bios& bios) {
   // xyplot is the build without a bound on the number of points.
-  // xyplot is the build without a bound on the number of points.
   demo::Package package(demo::kWabrin, host, bios);
   return package.guard([&] {
     bool first = true;
@@ -76,11 +75,8 @@ int main(int argc, char** argv) {
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (!options_done && (arg == "--help" || arg == "-h" || arg == "--version")) {
-      // launch owns the wording of both, settings included.
-      char* forwarded[] = {argv[0], argv[i], nullptr};
-      return platform::launch(info, 2, forwarded, [](console::Host&, video::Bios&) { return 0; });
-    }
+    if (!options_done && (arg == "--help" || arg == "-h")) return platform::show_help(info);
+    if (!options_done && arg == "--version") return platform::show_version(info);
     if (!options_done && arg == "--") {
       options_done = true;
     } else if (arg == "-") {
@@ -107,8 +103,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  char* no_arguments[] = {argv[0], nullptr};
-  return platform::launch(info, 1, no_arguments, [&sets](console::Host& host, video::Bios& bios) {
-    return plot(sets, host, bios);
-  });
+  return platform::run(
+      info, [&sets](console::Host& host, video::Bios& bios) { return plot(sets, host, bios); });
 }
