@@ -220,11 +220,9 @@ class PauseCommand : public ::testing::Test {
   }
   std::string recorded() const { return read_file(record_); }
 
-  // One folder per test and process: a shared record file would let one
-  // test see another's command run.
-  const test_support::ScratchDir dir_{
-      std::string("console-pause-") +
-      ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  // One folder per test process: a shared record file would let one test
+  // see another's command run.
+  const test_support::ScratchDir dir_{"console-pause"};
   std::string stub_;
   std::string record_;
 };
@@ -243,9 +241,10 @@ TEST_F(PauseCommand, ComspecGetsSlashCAndTheLineOnATerminal) {
 }
 
 TEST_F(PauseCommand, WithoutComspecTheShellRunsTheLine) {
-  const auto run = test_support::run(built_program("probe"),
-                                     "printf '%s' ran > '" + record_ + "'\n", {.args = {"pause"}});
-  EXPECT_EQ(run.status(), 0);
+  // A relative path keeps the line short, wherever the build tree is.
+  const auto run = test_support::run(built_program("probe"), "printf '%s' ran > args.txt\n",
+                                     {.args = {"pause"}, .directory = dir_});
+  EXPECT_EQ(run.status(), 0) << run.err;
   EXPECT_EQ(run.out, " \r\n");
   EXPECT_EQ(recorded(), "ran");
 }
