@@ -9,7 +9,8 @@
 // rearranges descriptors and calls execve. Every child gets a session and
 // process group of its own (killed whole on a timeout and on destruction),
 // inherits no descriptor but its three standard ones, and dies with the
-// test if the test dies first.
+// test if the test dies first (strictly: with the thread that started it,
+// so start processes from the test's own thread).
 //
 // Standard output and standard error are read together, as they come, so a
 // program that fills one while the test waits on the other cannot stall.
