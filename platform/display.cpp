@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/escape.h"
 #include "platform/present/sdl/window.h"
 #include "platform/present/term_query.h"
 #include "platform/present/term_restore.h"
@@ -202,22 +203,6 @@ class WindowDisplay final : public Display {
   ViewHost console_;
 };
 
-std::string quoted(const std::string& value) {
-  std::string out;
-  for (const char c : value) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 32 && u < 127) {
-      out += c;
-    } else {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const Environment& env,
@@ -227,7 +212,7 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
   const std::optional<std::string> display_value = env.get("WABRIN_DISPLAY");
   const std::optional<ViewSetting> setting = parse_view_setting(display_value);
   if (!setting) {
-    error = "WABRIN_DISPLAY=" + quoted(*display_value) +
+    error = "WABRIN_DISPLAY=" + common::escaped(*display_value) +
             ": not a view; use window, terminal or none (or leave it unset to choose)";
     return nullptr;
   }
@@ -235,7 +220,7 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
   if (const auto value = env.get("WABRIN_TERMINAL")) {
     term_setting = present::parse_terminal_setting(*value);
     if (!term_setting) {
-      error = "WABRIN_TERMINAL=" + quoted(*value) + ": use one of " +
+      error = "WABRIN_TERMINAL=" + common::escaped(*value) + ": use one of " +
               std::string(present::kTerminalSettingValues);
       return nullptr;
     }
@@ -245,7 +230,7 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
     if (*value == "4:3") {
       shape = present::WindowShape::four_three;
     } else if (*value != "16:10") {
-      error = "WABRIN_WINDOW=" + quoted(*value) + ": use 16:10 (rows doubled) or 4:3";
+      error = "WABRIN_WINDOW=" + common::escaped(*value) + ": use 16:10 (rows doubled) or 4:3";
       return nullptr;
     }
   }
@@ -253,7 +238,7 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
   if (const auto value = env.get("WABRIN_QUERY_WAIT")) {
     const auto wait = present::parse_query_wait(*value);
     if (!wait) {
-      error = "WABRIN_QUERY_WAIT=" + quoted(*value) + ": milliseconds, from 1 to 60000";
+      error = "WABRIN_QUERY_WAIT=" + common::escaped(*value) + ": milliseconds, from 1 to 60000";
       return nullptr;
     }
     query_wait = *wait;

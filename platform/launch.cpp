@@ -1,11 +1,17 @@
 #include "platform/launch.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 
+#include "common/escape.h"
 #include "platform/environment.h"
+#include "platform/host/standard_descriptors.h"
+#include "platform/host/write_all.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -17,9 +23,18 @@ constexpr std::string_view kVersion = "1.0.0";
 constexpr int kInternalFailure = 70;
 constexpr int kBadUsage = kBadSettingStatus;
 
-void print(std::FILE* to, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), to);
-  std::fflush(to);
+// False when the bytes did not all get out (errno says why).
+bool print(std::FILE* to, std::string_view text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), to) == text.size();
+  return std::fflush(to) == 0 && written && std::ferror(to) == 0;
+}
+
+// --help and --version: a text on standard output that must arrive.
+int print_text(const ProgramInfo& info, std::string_view text) {
+  if (!was_closed_at_start(STDOUT_FILENO) && print(stdout, text)) return 0;
+  const int error = was_closed_at_start(STDOUT_FILENO) ? EBADF : errno;
+  print(stderr, std::string(info.name) + ": " + output_failure(error) + "\n");
+  return kBadUsage;
 }
 
 std::string help_text(const ProgramInfo& info) {
@@ -43,7 +58,8 @@ std::string help_text(const ProgramInfo& info) {
       "                    or 4:3; F4 in the window switches\n"
       "  WABRIN_SNAPSHOTS  a folder (created if missing) that receives screen-NNNN.png\n"
       "                    and screen-NNNN.txt at every pause in graphics mode and\n"
-      "                    whenever graphics mode is left\n"
+      "                    whenever graphics mode is left; NNNN goes on after the\n"
+      "                    highest number already there, so nothing is replaced\n"
       "  WABRIN_TRACE      a file that receives one line per video request\n"
       "  COMSPEC           the command interpreter the pause starts with /c\n";
   return out;
@@ -51,22 +67,19 @@ std::string help_text(const ProgramInfo& info) {
 
 }  // namespace
 
-int show_help(const ProgramInfo& info) {
-  print(stdout, help_text(info));
-  return 0;
-}
+int show_help(const ProgramInfo& info) { return print_text(info, help_text(info)); }
 
 int show_version(const ProgramInfo& info) {
-  print(stdout, std::string(info.name) + " " + std::string(kVersion) + "\n");
-  return 0;
+  return print_text(info, std::string(info.name) + " " + std::string(kVersion) + "\n");
 }
 
 int launch(const ProgramInfo& info, int argc, char** argv, const Program& program) {
+  open_standard_descriptors();
   if (argc > 1) {
     const std::string_view first = argv[1];
     if (argc == 2 && (first == "--help" || first == "-h")) return show_help(info);
     if (argc == 2 && first == "--version") return show_version(info);
-    print(stderr, std::string(info.name) + ": unexpected argument '" + std::string(first) +
+    print(stderr, std::string(info.name) + ": unexpected argument '" + common::escaped(first) +
                       "'\nusage: " + std::string(info.name) +
                       " [--help | --version]; settings come from the environment (see --help)\n");
     return kBadUsage;

@@ -5,6 +5,8 @@
 
 #include "platform/display.h"
 #include "platform/host/posix_host.h"
+#include "platform/host/standard_descriptors.h"
+#include "platform/host/write_all.h"
 #include "platform/present/snapshot_presenter.h"
 #include "platform/present/trace.h"
 #include "platform/screen/screen.h"
@@ -43,6 +45,10 @@ struct Machine::Parts {
 
 std::unique_ptr<Machine> Machine::start(const Environment& env, std::string_view program,
                                         std::string& error) {
+  // Before the trace and the snapshot folder are opened: neither may take
+  // the place of a closed standard stream. Cheap, so the library's first
+  // call does it too.
+  open_standard_descriptors();
   auto parts = std::make_unique<Parts>();
   parts->program = program;
   if (const auto path = env.get("WABRIN_TRACE")) {
@@ -53,8 +59,8 @@ std::unique_ptr<Machine> Machine::start(const Environment& env, std::string_view
     }
   }
   if (const auto dir = env.get("WABRIN_SNAPSHOTS")) {
-    if (!SnapshotPresenter::prepare(*dir, error)) return nullptr;
-    parts->snapshots = std::make_unique<SnapshotPresenter>(*dir);
+    parts->snapshots = SnapshotPresenter::open(*dir, error);
+    if (!parts->snapshots) return nullptr;
   }
 
   Screen& screen = parts->screen;
@@ -117,6 +123,12 @@ int Machine::finish(int status) {
   // A run that could not write the files it was asked for did not succeed,
   // even if the program did; a program's own failure status is kept.
   if (status == 0 && files_failed()) p.final_status = kBadSettingStatus;
+  // So did a run whose output was lost. A program's own failure ending
+  // (the fatal report, status 1) is kept byte for byte: nothing is added.
+  if (status == 0 && p.host.output_error() != 0) {
+    report(output_failure(p.host.output_error()));
+    p.final_status = kBadSettingStatus;
+  }
   return *p.final_status;
 }
 

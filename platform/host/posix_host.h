@@ -40,6 +40,11 @@ class PosixHost final : public console::Host {
   int run_command(const std::string& program, std::span<const std::string> args) override;
   std::optional<std::string> environment(std::string_view name) const override;
 
+  // The errno of the first write to standard output that failed (EBADF when
+  // it was closed at start-up), 0 while every byte went out. Output after
+  // a failure is dropped; the program tells the user when it ends.
+  int output_error() const;
+
   // Bytes already taken from standard input by someone else (the terminal
   // query's reader keeps what the user typed meanwhile): they come first.
   void push_input(std::string_view bytes);

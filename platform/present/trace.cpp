@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/escape.h"
+#include "platform/host/write_all.h"
+
 namespace platform {
 namespace {
 
@@ -17,11 +20,19 @@ constexpr std::size_t kLongestLine = 16;
 }  // namespace
 
 bool Trace::open(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Opened without waiting: a FIFO that no program reads would otherwise
+  // hold the program before its first prompt, with no word said. Writes
+  // wait again afterwards, so a slow reader slows the program down rather
+  // than losing lines.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) {
-    error = "cannot write the trace file '" + path + "': " + std::strerror(errno);
+    const std::string shown = "'" + common::escaped(path) + "'";
+    error = errno == ENXIO ? "no program is reading the FIFO " + shown
+                           : "cannot write the trace file " + shown + ": " + std::strerror(errno);
     return false;
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   fd_ = fd;
   path_ = path;
   buffer_.reserve(kBufferBytes + kLongestLine);
@@ -126,17 +137,10 @@ void Trace::flush() {
     buffer_.clear();
     return;
   }
-  const char* p = buffer_.data();
-  std::size_t left = buffer_.size();
-  while (left > 0 && error_.empty()) {
-    const ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = "writing the trace file '" + path_ + "' failed: " + std::strerror(errno);
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+  if (error_.empty()) {
+    if (const int failed = write_all(fd_, buffer_))
+      error_ = "writing the trace file '" + common::escaped(path_) +
+               "' failed: " + std::strerror(failed);
   }
   buffer_.clear();
 }

@@ -416,8 +416,9 @@ TEST(ScreenSnapshots, AreWrittenAtReadsInGraphicsModeAndWhenItIsLeft) {
   const test_support::ScratchDir scratch("snapshots");
   const fs::path dir = scratch / "made" / "here";
   std::string error;
-  ASSERT_TRUE(platform::SnapshotPresenter::prepare(dir.string(), error)) << error;
-  platform::SnapshotPresenter snapshots(dir.string());
+  const auto opened = platform::SnapshotPresenter::open(dir.string(), error);
+  ASSERT_TRUE(opened) << error;
+  platform::SnapshotPresenter& snapshots = *opened;
   Screen screen;
   Stdout out(screen, StdoutIs::console);
   screen.add_presenter(&snapshots);
@@ -460,7 +461,10 @@ TEST(ScreenSnapshots, AreWrittenAtReadsInGraphicsModeAndWhenItIsLeft) {
 
 TEST(ScreenSnapshots, AtExitOnlyWhenTheGraphChangedSinceTheLastOne) {
   const test_support::ScratchDir dir("snapshots-exit");
-  platform::SnapshotPresenter snapshots(dir.string());
+  std::string error;
+  const auto opened = platform::SnapshotPresenter::open(dir.string(), error);
+  ASSERT_TRUE(opened) << error;
+  platform::SnapshotPresenter& snapshots = *opened;
   Screen screen;
   screen.add_presenter(&snapshots);
   Video video(screen);
@@ -478,15 +482,18 @@ TEST(ScreenSnapshots, AFolderThatCannotBeUsedIsAnError) {
   const test_support::ScratchDir dir("snapshots-bad");
   std::ofstream(dir / "plain-file") << "x";
   std::string error;
-  EXPECT_FALSE(platform::SnapshotPresenter::prepare((dir / "plain-file").string(), error));
+  EXPECT_FALSE(platform::SnapshotPresenter::open((dir / "plain-file").string(), error));
   EXPECT_NE(error.find("WABRIN_SNAPSHOTS"), std::string::npos) << error;
   error.clear();
-  EXPECT_FALSE(platform::SnapshotPresenter::prepare((dir / "plain-file" / "sub").string(), error));
+  EXPECT_FALSE(platform::SnapshotPresenter::open((dir / "plain-file" / "sub").string(), error));
   EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(platform::SnapshotPresenter::prepare("", error));
+  EXPECT_FALSE(platform::SnapshotPresenter::open("", error));
 
   // A folder that disappears mid-run: the failure is kept for the end.
-  platform::SnapshotPresenter snapshots((dir / "gone").string());
+  const auto opened = platform::SnapshotPresenter::open((dir / "gone").string(), error);
+  ASSERT_TRUE(opened) << error;
+  fs::remove_all(dir / "gone");
+  platform::SnapshotPresenter& snapshots = *opened;
   Frame f;
   f.mode = 6;
   snapshots.present(f, SyncReason::before_read);

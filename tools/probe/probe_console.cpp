@@ -18,6 +18,7 @@
 
 #include "console/console.h"
 #include "platform/host/posix_host.h"
+#include "tools/probe/lines.h"
 #include "tools/probe/probe.h"
 
 namespace {
@@ -44,11 +45,14 @@ int with_console(const probe::Context& context, Body&& body) {
   try {
     printed = body(console);
   } catch (const common::FatalError& e) {
+    // Ends as the programs end: the report and status 1, nothing added.
+    probe::note_fixed_ending();
     return console.end_with(e);
   }
   console.finish();
   host.write(console::Stream::output, printed);
   host.flush();
+  probe::note_output_error(host.output_error());
   return 0;
 }
 
