@@ -3,24 +3,18 @@
 // named as a data file, a trace FIFO nobody reads, hostile names in
 // messages, a snapshot folder shared with someone who plants links.
 //
-// The runs here need descriptors arranged in ways the common runner does
-// not offer (closed, /dev/full, a pipe whose reader has gone), so this file
-// starts its programs itself: the same clean environment, a deadline on
-// every wait, outputs collected in files of a scratch folder.
+// The runs arrange the descriptors through the harness's redirections
+// (closed, /dev/full, a pipe whose reader has gone) and collect the outputs
+// in files of a scratch folder.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/files.h"
@@ -69,82 +63,25 @@ Outcome run(const std::string& program, const Spec& spec, const fs::path& scratc
   write_file(in_file, spec.input);
   fs::remove(out_file);
   fs::remove(err_file);
-  // Everything the child needs is made before the fork.
-  std::vector<std::string> env = test_support::child_environment(spec.env);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> words{program};
-  words.insert(words.end(), spec.args.begin(), spec.args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  int gone[2] = {-1, -1};
-  if (spec.out.kind == Kind::gone) {
-    EXPECT_EQ(::pipe(gone), 0);
-    ::close(gone[0]);
-  }
-  const auto target = [](const Stream& s, const fs::path& file) {
-    return s.kind == Kind::path ? s.path : s.kind == Kind::file ? file.string() : std::string();
+  using test_support::Redirect;
+  const auto redirect = [](const Stream& s, const fs::path& file, bool output) {
+    switch (s.kind) {
+      case Kind::file: return output ? Redirect::file(file) : Redirect::existing(file);
+      case Kind::path: return Redirect::existing(s.path);
+      case Kind::closed: return Redirect::closed();
+      case Kind::gone: return Redirect::reader_gone();
+    }
+    return Redirect::closed();
   };
-  const std::string in_path = target(spec.in, in_file);
-  const std::string out_path = target(spec.out, out_file);
-  const std::string err_path = target(spec.err, err_file);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // Each descriptor is opened high and moved into place, so the closed
-    // ones stay closed whatever the order.
-    const auto place = [](const std::string& path, int flags, int fd) {
-      const int opened = ::open(path.c_str(), flags, 0644);
-      if (opened < 0) ::_exit(126);
-      if (::dup2(opened, fd + 10) < 0) ::_exit(126);
-      ::close(opened);
-    };
-    const Stream* streams[3] = {&spec.in, &spec.out, &spec.err};
-    const std::string* paths[3] = {&in_path, &out_path, &err_path};
-    for (int fd = 0; fd < 3; ++fd) {
-      const Kind kind = streams[fd]->kind;
-      if (kind == Kind::gone) {
-        ::dup2(gone[1], fd + 10);
-      } else if (kind != Kind::closed) {
-        const int flags =
-            fd == 0 ? O_RDONLY
-                    : (streams[fd]->kind == Kind::file ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY);
-        place(*paths[fd], flags, fd);
-      }
-    }
-    if (gone[1] >= 0) ::close(gone[1]);
-    for (int fd = 0; fd < 3; ++fd) {
-      if (streams[fd]->kind == Kind::closed) {
-        ::close(fd);
-      } else {
-        ::dup2(fd + 10, fd);
-        ::close(fd + 10);
-      }
-    }
-    if (spec.out.kind == Kind::gone) ::signal(SIGPIPE, SIG_IGN);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  if (gone[1] >= 0) ::close(gone[1]);
+  const test_support::Result r = test_support::run(program, "",
+                                                   {.args = spec.args,
+                                                    .env = spec.env,
+                                                    .input = redirect(spec.in, in_file, false),
+                                                    .output = redirect(spec.out, out_file, true),
+                                                    .error = redirect(spec.err, err_file, true)},
+                                                   std::chrono::seconds(30));
   Outcome o;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  int raw = 0;
-  while (true) {
-    const pid_t done = ::waitpid(pid, &raw, WNOHANG);
-    if (done == pid) {
-      o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      break;
-    }
-    if (done < 0 || std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &raw, 0);
-      ADD_FAILURE() << program << " did not end within 30 s";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  o.status = r.status();
   if (spec.out.kind == Kind::file) o.out = read_file(out_file);
   if (spec.err.kind == Kind::file) o.err = read_file(err_file);
   return o;

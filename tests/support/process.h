@@ -72,10 +72,38 @@ enum class TerminalMode {
 // A change to the clean environment: a value sets, nullopt unsets.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
+// Where a standard descriptor of a child on pipes comes from, for the tests
+// of programs in surroundings they do not own. The default is a pipe of the
+// harness, read into Result::out and Result::err.
+struct Redirect {
+  enum class Kind {
+    pipe,    // a pipe of the harness
+    path,    // a path opened in the child: read-only for standard input,
+             // write-only for the outputs (created and emptied if `create`)
+    closed,  // not open at all
+    gone,    // an output pipe whose reader has already gone; the child
+             // ignores SIGPIPE, so its writes fail with EPIPE
+  };
+  Kind kind = Kind::pipe;
+  std::filesystem::path path{};
+  bool create = false;
+
+  // An output collected in a file the test reads afterwards.
+  static Redirect file(std::filesystem::path p) { return {Kind::path, std::move(p), true}; }
+  // A path as it is: a file to read, /dev/full, a folder.
+  static Redirect existing(std::filesystem::path p) { return {Kind::path, std::move(p), false}; }
+  static Redirect closed() { return {Kind::closed, {}, false}; }
+  static Redirect reader_gone() { return {Kind::gone, {}, false}; }
+};
+
 struct Options {
   std::vector<std::string> args{};    // after argv[0], which is the program itself
   EnvChanges env{};                   // over the clean environment
   std::filesystem::path directory{};  // the child's working directory; empty keeps ours
+  // On pipes only: standard input, output and error.
+  Redirect input{};
+  Redirect output{};
+  Redirect error{};
   // On a terminal only.
   TerminalMode terminal_mode = TerminalMode::exact;
   bool error_on_terminal = false;  // standard error on the terminal too, not a pipe

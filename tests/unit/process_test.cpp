@@ -161,6 +161,34 @@ TEST(Harness, RunsInTheGivenDirectory) {
   EXPECT_EQ(r.out, std::filesystem::canonical(dir.path()).string() + "\n");
 }
 
+TEST(Harness, RedirectsStandardDescriptorsAsAsked) {
+  using test_support::Redirect;
+  const test_support::ScratchDir dir("harness-redirect");
+  test_support::write_file(dir / "in.txt", "from a file\n");
+  // Input from a file, output into one.
+  Result r = run("/bin/cat", "",
+                 Options{.input = Redirect::existing(dir / "in.txt"),
+                         .output = Redirect::file(dir / "out.txt")});
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(test_support::read_file(dir / "out.txt"), "from a file\n");
+  // Closed descriptors stay closed.
+  r = run("/bin/sh", "",
+          Options{.args = {"-c", "ls /proc/$$/fd | tr '\\n' ' ' >&2"},
+                  .input = Redirect::closed(),
+                  .output = Redirect::closed()});
+  EXPECT_EQ(r.err, "2 ") << "only standard error open";
+  // A reader that has gone: the write fails, the program lives on.
+  r = run("/bin/sh", "",
+          Options{.args = {"-c", "echo lost; echo \"status $?\" >&2"},
+                  .output = Redirect::reader_gone()});
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_NE(r.err.find("status 1"), std::string::npos) << r.err;
+  // Input for a program whose standard input is not the harness's.
+  EXPECT_NONFATAL_FAILURE(run("/bin/true", "lost", Options{.input = Redirect::closed()}),
+                          "input given");
+}
+
 TEST(HarnessTerminal, IsTheProgramsControllingTerminalWithErrorOnAPipe) {
   Process p("/bin/sh", Channel::terminal,
             shell("test -t 0 && test -t 1 && echo terminal; test -t 2 || echo pipe >&2; "
