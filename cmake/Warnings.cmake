@@ -20,7 +20,11 @@ if(WABRIN_SANITIZE)
     -fsanitize=address,undefined,float-cast-overflow,float-divide-by-zero
     -fno-sanitize-recover=all)
 endif()
-target_include_directories(wabrin_options INTERFACE ${PROJECT_SOURCE_DIR})
+if(WABRIN_ASSERTIONS)
+  target_compile_definitions(wabrin_options INTERFACE _GLIBCXX_ASSERTIONS)
+endif()
+target_include_directories(wabrin_options INTERFACE ${PROJECT_SOURCE_DIR}
+                                                    ${PROJECT_BINARY_DIR}/generated)
 # A fuzz target can only steer by the coverage of the code it calls, so in a
 # fuzz build every module reports its edges and comparisons; only the fuzz
 # targets themselves link libFuzzer and its main.

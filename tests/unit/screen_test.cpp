@@ -24,6 +24,7 @@
 #include "tests/support/png_decode.h"
 #include "tests/support/screen_stdout.h"
 #include "video/video.h"
+#include "wabrin_version.h"
 
 namespace {
 
@@ -574,7 +575,7 @@ TEST(Launch, HelpAndVersion) {
 
   const Launched version = run_launch({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "wabrin 1.0.0\n");
+  EXPECT_EQ(version.out, "wabrin " + std::string(wabrin::kVersion) + "\n");
   EXPECT_FALSE(version.ran);
 }
 
