@@ -1,7 +1,7 @@
 # One warning set for every target of the project, so a new file cannot slip past it.
 add_library(wabrin_options INTERFACE)
 target_compile_options(wabrin_options INTERFACE
-  -Wall -Wextra -Wpedantic -Wconversion -Wdouble-promotion -Wfloat-conversion
+  -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wdouble-promotion -Wfloat-conversion
   -Wimplicit-fallthrough -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
   -ffp-contract=off -fno-fast-math)
 # GCC 12 reports std::string concatenation inlined at -O3 as an overlapping

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Regenerates every golden file on purpose: builds the tree, runs the whole
-# suite with UPDATE_GOLDEN=1 so each golden comparison writes what the code
-# now produces, runs it again without to prove the files match, and shows
-# what changed. Read the diff before committing it; the tests themselves
-# never update a golden file.
+# Regenerates every golden file on purpose (the transcripts and screens
+# under tests/golden/, and the examples in docs/ that are the programs'
+# output): builds the tree, runs the whole suite with UPDATE_GOLDEN=1 so
+# each golden comparison writes what the code now produces, runs it again
+# without to prove the files match, and shows what changed. Read the diff
+# before committing it; the tests themselves never update a golden file.
 #
 #   scripts/update_golden.sh [BUILD_DIR]     (default: build)
 set -euo pipefail

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/e2e/view_x11.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -43,19 +44,12 @@ const Caller kCallers[] = {
     {"c++", "cxx/cxx_caller"},
 };
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Every file of a snapshot folder, by name.
 std::map<std::string, std::string> snapshots(const fs::path& dir) {
   std::map<std::string, std::string> out;
   if (!fs::exists(dir)) return out;
   for (const auto& entry : fs::directory_iterator(dir))
-    out[entry.path().filename().string()] = slurp(entry.path());
+    out[entry.path().filename().string()] = test_support::read_file(entry.path());
   return out;
 }
 
@@ -84,6 +78,16 @@ class LibraryCallers : public testing::Test {
     out.result = test_support::run(program, input, Options{.args = std::move(args), .env = env});
     out.shots = snapshots(shots);
     return out;
+  }
+
+  // The prefix the fixture installed the library into.
+  static fs::path installed() { return fs::path(WABRIN_CALLERS_DIR).parent_path() / "prefix"; }
+
+  // Why a window test cannot run here, or "".
+  static std::string no_window_here() {
+    if (!fs::exists(installed() / "lib/vorne/wabrin-window.so")) return "this build has no window";
+    if (test_support::find_program("Xvfb").empty()) return "Xvfb missing";
+    return "";
   }
 
   static std::string caller(const Caller& c) {
@@ -188,7 +192,7 @@ TEST_F(LibraryCallers, SnapshotTroubleEndsTheCallerAtOnce) {
 // Only the entries leave the library: a symbol of the modules inside would
 // clash with a caller's own, or tie callers to the library's insides.
 TEST_F(LibraryCallers, ExportsOnlyTheEntries) {
-  const fs::path library = fs::path(WABRIN_CALLERS_DIR).parent_path() / "prefix/lib/libvorne.so";
+  const fs::path library = installed() / "lib/libvorne.so";
   const Result nm = test_support::run(
       "nm", {},
       Options{.args = {"-D", "--defined-only", "--format=just-symbols", library.string()}});
@@ -208,7 +212,7 @@ TEST_F(LibraryCallers, ExportsOnlyTheEntries) {
 // AXSCAL needs no screen: both faces give the package's scale, and swap
 // reversed extremes in the caller's variables.
 TEST_F(LibraryCallers, AxscalThroughBothFaces) {
-  const fs::path library = fs::path(WABRIN_CALLERS_DIR).parent_path() / "prefix/lib/libvorne.so.1";
+  const fs::path library = installed() / "lib/libvorne.so.1";
   void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr) << ::dlerror();
   using Axscal = void (*)(float*, float*, float*, float*, float*);
@@ -310,14 +314,11 @@ TEST_F(LibraryCallers, TerminalViewIsPutBackAtTheCallersEnd) {
 // The window module is found beside the library, wherever the installed
 // tree was moved to, and the window closes at the caller's end.
 TEST_F(LibraryCallers, WindowModuleIsFoundBesideTheLibrary) {
-  const fs::path installed = fs::path(WABRIN_CALLERS_DIR).parent_path() / "prefix";
-  if (!fs::exists(installed / "lib/vorne/wabrin-window.so"))
-    GTEST_SKIP() << "this build has no window";
-  if (std::system("command -v Xvfb >/dev/null") != 0) GTEST_SKIP() << "Xvfb missing";
+  if (const std::string why = no_window_here(); !why.empty()) GTEST_SKIP() << why;
   view_test::VirtualDisplay display;
   ASSERT_TRUE(display.ready()) << "Xvfb did not start";
   const fs::path moved = dir_ / "moved";
-  fs::copy(installed, moved, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  fs::copy(installed(), moved, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   struct Row {
     const char* what;
     bool remove_module;
@@ -342,5 +343,32 @@ TEST_F(LibraryCallers, WindowModuleIsFoundBesideTheLibrary) {
     }
   }
 }
+
+#if WABRIN_TEST_XLIB
+// The user closes the window at the pause: the caller ends with the
+// message and status 0, its machine torn down at exit with SDL still there.
+TEST_F(LibraryCallers, ClosingTheWindowEndsTheCallerAfterItsTeardown) {
+  if (const std::string why = no_window_here(); !why.empty()) GTEST_SKIP() << why;
+  view_test::VirtualDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  const fs::path shots = dir_ / "shots";
+  test_support::Process p(caller(kCallers[2]), test_support::Channel::pipes,
+                          Options{.env = {{"WABRIN_DISPLAY", "window"},
+                                          {"DISPLAY", display.name()},
+                                          {"WABRIN_SNAPSHOTS", shots.string()}}});
+  ASSERT_TRUE(p.started());
+  p.send("N\nTIME\nVALUE\nEXACT POINTS\n");
+  ASSERT_TRUE(test_support::eventually([&] { return fs::exists(shots / "screen-0001.png"); }))
+      << "the caller reached the pause";
+  ASSERT_TRUE(test_support::eventually(
+      [&] { return view_test::ask_to_close(display.name(), "c_caller"); }));
+  const Result& end = p.wait_exit();
+  EXPECT_EQ(end.status(), 0) << end.err;
+  EXPECT_TRUE(end.err.starts_with("c_caller: the window was closed\n")) << end.err;
+  EXPECT_EQ(end.out.find("CALLER READ"), std::string::npos);
+  // The pause's pair; the teardown adds none, as nothing changed since.
+  EXPECT_EQ(snapshots(shots).size(), 2u);
+}
+#endif
 
 }  // namespace

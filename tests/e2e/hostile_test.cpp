@@ -48,6 +48,9 @@ struct Spec {
   Stream out{};
   Stream err{};
   test_support::EnvChanges env{};
+  // A limit on the size of every file the child writes (0: none), standing
+  // in for a full disk; the signal it raises is ignored, so writes fail.
+  long max_file_bytes = 0;
 };
 
 struct Outcome {
@@ -78,7 +81,8 @@ Outcome run(const std::string& program, const Spec& spec, const fs::path& scratc
                                                     .env = spec.env,
                                                     .input = redirect(spec.in, in_file, false),
                                                     .output = redirect(spec.out, out_file, true),
-                                                    .error = redirect(spec.err, err_file, true)},
+                                                    .error = redirect(spec.err, err_file, true),
+                                                    .max_file_bytes = spec.max_file_bytes},
                                                    std::chrono::seconds(30));
   Outcome o;
   o.status = r.status();
@@ -361,6 +365,21 @@ TEST(SnapshotFolderShared, KeepsEarlierRunsAndPlantedLinksAreNotFollowed) {
   EXPECT_EQ(read_file(canary), "precious\n");
   for (const char* name : {"screen-0001.png.tmp", "screen-0001.txt.tmp", ".wabrin-write-test"})
     EXPECT_TRUE(fs::is_symlink(shots / name)) << name;
+}
+
+TEST(SnapshotFolderShared, AFolderThatCannotTakeAPairStopsTheProgramBeforeTheDialogue) {
+  // Where an empty test file would still be made, a snapshot would not be.
+  const Scratch scratch("shots-full");
+  const fs::path shots = scratch.path() / "shots";
+  const Outcome o = run(built_program("wabrin"),
+                        {.input = "1\nN\nA\nB\nC\n\n\n",
+                         .env = {{"WABRIN_DISPLAY", "none"}, {"WABRIN_SNAPSHOTS", shots.string()}},
+                         .max_file_bytes = 4096},
+                        scratch.path());
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, "") << "not a single prompt before the refusal";
+  EXPECT_NE(o.err.find("WABRIN_SNAPSHOTS"), std::string::npos) << o.err;
+  EXPECT_TRUE(fs::is_empty(shots)) << "the check left its file behind";
 }
 
 }  // namespace

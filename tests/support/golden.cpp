@@ -44,4 +44,23 @@ void expect_golden(const fs::path& relative, std::string_view actual) {
                 << "\n  (scripts/update_golden.sh, or UPDATE_GOLDEN=1, accepts the actual output)";
 }
 
+void expect_golden_file(const fs::path& relative, const fs::path& made, bool same) {
+  const fs::path golden = fs::path(WABRIN_SOURCE_DIR) / relative;
+  const fs::path actual_path =
+      (fs::path(WABRIN_BINARY_DIR) / "golden" / relative).string() + ".actual";
+  if (same) {
+    fs::remove(actual_path);
+    return;
+  }
+  if (updating_goldens()) {
+    write_file(golden, read_file(made));
+    fs::remove(actual_path);
+    return;
+  }
+  write_file(actual_path, read_file(made));
+  ADD_FAILURE() << golden.string() << " does not show what the program gives now"
+                << "\n  actual: " << actual_path.string()
+                << "\n  (scripts/update_golden.sh, or UPDATE_GOLDEN=1, accepts it)";
+}
+
 }  // namespace test_support

@@ -19,4 +19,10 @@ bool updating_goldens();
 // source root ("tests/golden/...", "docs/...").
 void expect_golden(const std::filesystem::path& relative, std::string_view actual);
 
+// The same for a file compared by what it shows rather than byte for byte
+// (a picture another tool encoded): `same` is the caller's verdict on
+// `made`, which becomes the .actual file or, updating, the golden file.
+void expect_golden_file(const std::filesystem::path& relative, const std::filesystem::path& made,
+                        bool same);
+
 }  // namespace test_support

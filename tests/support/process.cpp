@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -281,6 +282,7 @@ Process::Process(const std::string& program, Channel channel, Options options)
     return;
   }
   const bool terminal = channel == Channel::terminal;
+  const long max_file_bytes = options.max_file_bytes;
   const pid_t parent = ::getpid();
   const char* directory = image.directory.empty() ? nullptr : image.directory.c_str();
 
@@ -302,6 +304,13 @@ Process::Process(const std::string& program, Channel channel, Options options)
       struct sigaction ignore {};
       ignore.sa_handler = SIG_IGN;
       ::sigaction(SIGPIPE, &ignore, nullptr);
+    }
+    if (max_file_bytes > 0) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigaction(SIGXFSZ, &ignore, nullptr);
+      const rlimit limit{static_cast<rlim_t>(max_file_bytes), static_cast<rlim_t>(max_file_bytes)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (terminal) ::ioctl(child_end[0], TIOCSCTTY, 0);
     int failure = 0;

@@ -104,6 +104,9 @@ struct Options {
   Redirect input{};
   Redirect output{};
   Redirect error{};
+  // A limit on the size of every file the child writes (0: none), standing
+  // in for a full disk; the child ignores SIGXFSZ, so such writes fail.
+  long max_file_bytes = 0;
   // On a terminal only.
   TerminalMode terminal_mode = TerminalMode::exact;
   bool error_on_terminal = false;  // standard error on the terminal too, not a pipe
