@@ -586,6 +586,37 @@ Result run(const std::string& program, std::string_view input, const Options& op
   return p.wait_exit(milliseconds(std::max(remaining_ms(deadline), 1)));
 }
 
+Result run_in_child(const std::function<int()>& body, milliseconds timeout) {
+  Result r;
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return r;
+  }
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    ::_exit(body());
+  }
+  r.started = true;
+  int status = 0;
+  const auto deadline = Clock::now() + timeout;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (remaining_ms(deadline) == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      r.timed_out = true;
+      ADD_FAILURE() << "the forked copy did not end within " << timeout.count() << " ms";
+      break;
+    }
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  return r;
+}
+
 bool eventually(const std::function<bool()>& ready, milliseconds timeout, milliseconds interval) {
   const auto deadline = Clock::now() + timeout;
   while (!ready()) {

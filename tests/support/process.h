@@ -215,6 +215,14 @@ class Process {
 Result run(const std::string& program, std::string_view input = {}, const Options& options = {},
            milliseconds timeout = kRunTimeout);
 
+// Runs `body` in a forked copy of this test process and tells how the copy
+// ended (its exit status is what `body` returns, unless it leaves another
+// way): for code that must run with other descriptors, limits or exit paths
+// than the test's own. The copy shares the test's standard streams, has
+// only the thread that called this, dies with the test and is killed at
+// the timeout.
+Result run_in_child(const std::function<int()>& body, milliseconds timeout = kWait);
+
 // Polls `ready()` every `interval` until it holds or `timeout` passes: for
 // state outside any one process (a file appears, another program's screen).
 bool eventually(const std::function<bool()>& ready, milliseconds timeout = kWait,

@@ -189,6 +189,20 @@ TEST(Harness, RedirectsStandardDescriptorsAsAsked) {
                           "input given");
 }
 
+TEST(Harness, RunsCodeInAForkedCopyWithATimeout) {
+  EXPECT_EQ(test_support::run_in_child([] { return 7; }).status(), 7);
+  EXPECT_EQ(test_support::run_in_child([] { return ::raise(SIGTERM); }).signal, SIGTERM);
+  Result r;
+  EXPECT_NONFATAL_FAILURE(r = test_support::run_in_child(
+                              [] {
+                                ::pause();
+                                return 0;
+                              },
+                              milliseconds(100)),
+                          "did not end within 100 ms");
+  EXPECT_TRUE(r.timed_out);
+}
+
 TEST(HarnessTerminal, IsTheProgramsControllingTerminalWithErrorOnAPipe) {
   Process p("/bin/sh", Channel::terminal,
             shell("test -t 0 && test -t 1 && echo terminal; test -t 2 || echo pipe >&2; "

@@ -20,6 +20,7 @@
 
 #include "platform/present/snapshot_presenter.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -206,8 +207,7 @@ TEST(SnapshotFolder, StartUpCheckFailsWhereAWholePairCannotBeWritten) {
   // A file size limit stands in for a full disk: an empty test file would
   // still be created, a pair's worth of bytes is not.
   const Scratch scratch("snapshot-folder-full");
-  const pid_t child = ::fork();
-  if (child == 0) {
+  const test_support::Result r = test_support::run_in_child([&] {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -215,12 +215,9 @@ TEST(SnapshotFolder, StartUpCheckFailsWhereAWholePairCannotBeWritten) {
     const auto folder = platform::SnapshotFolder::open(scratch.path().string(), error);
     const bool said = error.find("WABRIN_SNAPSHOTS") != std::string::npos &&
                       error.find(scratch.path().string()) != std::string::npos;
-    ::_exit(folder == nullptr && said ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the check passed on a folder that cannot take a pair";
+    return folder == nullptr && said ? 0 : 1;
+  });
+  EXPECT_EQ(r.status(), 0) << "the check passed on a folder that cannot take a pair";
   EXPECT_TRUE(names_in(scratch.path()).empty()) << "the check left its file behind";
 }
 
