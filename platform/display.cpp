@@ -52,9 +52,11 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
       .term_known = term.has_value() && *term != "dumb",
   };
 
+  OutputSink* const echo = host.is_terminal(console::Stream::input) ? &screen.teletype() : nullptr;
+
   for (const View view : views_to_try(*setting, facts)) {
     switch (view) {
-      case View::none: return std::make_unique<NoDisplay>();
+      case View::none: return std::make_unique<NoDisplay>(host, echo);
       case View::window: {
         // Without a desktop SDL would go on to the console's own display
         // devices; a window is only ever opened on a desktop, unless the
@@ -78,10 +80,8 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
           continue;
         }
         if (input_terminal) present::term_restore::arm(STDIN_FILENO, -1);
-        return make_window_display(
-            screen, host, std::move(window),
-            {.program = std::string(program),
-             .echo = input_terminal && output_terminal ? &screen.teletype() : nullptr});
+        return make_window_display(screen, host, std::move(window),
+                                   {.program = std::string(program), .echo = echo});
       }
       case View::terminal: {
         if (!output_terminal) {
@@ -107,12 +107,12 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
                                                .graphics_width_px = replies.graphics_width_px,
                                                .graphics_height_px = replies.graphics_height_px,
                                                .before_write = [&host] { host.flush(); }},
-                                      .echo = nullptr,
+                                      .echo = echo,
                                       .late_reply = plan.ask && !replies.device_attributes});
       }
     }
   }
-  return std::make_unique<NoDisplay>();
+  return std::make_unique<NoDisplay>(host, echo);
 }
 
 }  // namespace platform

@@ -37,15 +37,33 @@ class Display {
   virtual ~Display() = default;
   virtual void finish() {}
   // The host the program should talk to. A view that has to see the
-  // dialogue pass (the window echoes typed answers on the screen; the
-  // terminal view leaves its picture before a fatal report so the report
-  // stays readable) wraps `host`; the default is `host` itself.
+  // dialogue pass (the terminal view leaves its picture before a fatal
+  // report so the report stays readable) wraps `host`, and so does the
+  // console's echo of typed lines; the default is `host` itself.
   virtual console::Host& console_host(PosixHost& host) { return host; }
 };
 
-// No view at all: the program talks to the host itself.
-class NoDisplay final : public Display {};
+// No view at all. Lines typed at a terminal are still echoed on the
+// emulated screen when `echo` is set, as with every view.
+class NoDisplay final : public Display {
+ public:
+  NoDisplay(PosixHost& host, OutputSink* echo) : console_(host, nullptr, echo), echo_(echo) {}
+  console::Host& console_host(PosixHost& host) override {
+    if (echo_ == nullptr) return host;
+    return console_;
+  }
 
+ private:
+  display_detail::ViewHost console_;
+  OutputSink* echo_;
+};
+
+// The emulated screen is the same under every view: a line typed at a
+// terminal (standard input one, whatever standard output is) is echoed on
+// it at the cursor, as DOS echoes keyboard input on the console; a piped
+// or redirected answer is not. The echo is decided here, from the host's
+// own facts, for every view alike.
+//
 // nullptr and a message in `error` for a setting that cannot be honoured.
 // `program` names the window and the messages.
 std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const Environment& env,
