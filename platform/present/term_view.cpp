@@ -66,7 +66,7 @@ std::string TermView::redraw(const Frame& frame, TermGraphics graphics, const Te
     out += "\x1b[?25h";
     return out;
   }
-  return encode_cells(frame, cell_style(graphics), fit_cells(size.columns, size.rows));
+  return encode_cells(frame, cell_style(graphics), fit_frame(frame, size.columns, size.rows));
 }
 
 void TermView::present(const Frame& frame, SyncReason reason) {

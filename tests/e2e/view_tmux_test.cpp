@@ -81,11 +81,15 @@ class InTmux : public testing::Test {
     return false;
   }
 
+  void graph_stands_where_the_screen_puts_it(int rows);
+
   fs::path dir_;
   std::string tmux_;
 };
 
-TEST_F(InTmux, GraphStandsWhereTheScreenPutsIt) {
+// The graph in a pane of 80 columns and `rows` rows (25, or 24 where the
+// empty text row 23 is left out and the rows below it move up by one).
+void InTmux::graph_stands_where_the_screen_puts_it(int rows) {
   const std::string program = std::string(WABRIN_BIN_DIR) + "/wabrin";
   const fs::path shots = dir_ / "shots";
   // No WABRIN_DISPLAY: inside tmux the choice is the terminal view in
@@ -94,10 +98,10 @@ TEST_F(InTmux, GraphStandsWhereTheScreenPutsIt) {
       "env -u DISPLAY -u WAYLAND_DISPLAY -u WABRIN_DISPLAY -u WABRIN_TERMINAL "
       "-u COMSPEC WABRIN_SNAPSHOTS='" +
       shots.string() + "' '" + program + "'";
-  ASSERT_EQ(
-      std::system(
-          (tmux_ + "-f /dev/null new-session -d -s view -x 80 -y 25 \"" + command + "\"").c_str()),
-      0);
+  ASSERT_EQ(std::system((tmux_ + "-f /dev/null new-session -d -s view -x 80 -y " +
+                         std::to_string(rows) + " \"" + command + "\"")
+                            .c_str()),
+            0);
   ASSERT_TRUE(wait_until([&] {
     return pane().find("AMPLITUDE OF SINE WAVE =") != std::string::npos;
   })) << pane();
@@ -112,14 +116,17 @@ TEST_F(InTmux, GraphStandsWhereTheScreenPutsIt) {
   const auto screen = lines_of(cells.str());
   const auto shown = lines_of(pane());
   ASSERT_GE(screen.size(), 25u);
-  // Every character of the graph (title, labels, tick values) in its cell.
+  // Every character of the graph (title, labels, tick values) in its own
+  // cell, as written: no two text rows merged, nothing squeezed.
+  const auto pane_row = [rows](int r) { return rows == 24 && r > 23 ? r - 1 : r; };
   int characters = 0;
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c) {
       const char32_t want = at(screen, r, c);
       if (want == U' ') continue;
       ++characters;
-      EXPECT_EQ(at(shown, r, c), want) << "cell " << c << "," << r;
+      EXPECT_NE(rows == 24 && r == 23, true) << "the row left out holds " << c;
+      EXPECT_EQ(at(shown, pane_row(r), c), want) << "cell " << c << "," << r;
     }
   EXPECT_GT(characters, 40) << "title, labels and tick values";
   // The frame runs from pixel (64, 16) to (607, 167): cells (8, 2) to (75, 20).
@@ -144,5 +151,9 @@ TEST_F(InTmux, GraphStandsWhereTheScreenPutsIt) {
   EXPECT_NE(text.find("TITLE OF GRAPH"), std::string::npos) << text;
   EXPECT_NE(text.rfind("AMPLITUDE OF SINE WAVE ="), text.find("AMPLITUDE OF SINE WAVE =")) << text;
 }
+
+TEST_F(InTmux, GraphStandsWhereTheScreenPutsIt) { graph_stands_where_the_screen_puts_it(25); }
+
+TEST_F(InTmux, TwentyFourRowsShowTheGraphUnsqueezed) { graph_stands_where_the_screen_puts_it(24); }
 
 }  // namespace
