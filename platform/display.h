@@ -14,8 +14,9 @@
 // bad WABRIN_TERMINAL or WABRIN_WINDOW. The terminal view may ask the
 // terminal one question before the first prompt; bytes typed meanwhile go
 // back to the host. The terminal is restored on exit, on a fatal report and
-// on SIGINT, SIGTERM, SIGHUP and SIGQUIT. Closing the window ends the
-// program with a message and exit status 0.
+// on SIGINT, SIGTERM, SIGHUP and SIGQUIT, and while the program is stopped
+// by SIGTSTP (the picture is drawn again when it goes on). Closing the
+// window ends the program with a message and exit status 0.
 
 #include <memory>
 #include <string>

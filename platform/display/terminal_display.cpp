@@ -28,13 +28,17 @@ class TerminalDisplay final : public Display {
             options.echo) {
     if (options.late_reply) console_.expect_late_reply();
     screen_.add_presenter(&view_);
-    // While a read waits, a resized terminal gets the picture redrawn.
+    // While a read waits, a resized terminal gets the picture redrawn, and
+    // so does one the program comes back to after a stop.
     host_.set_input_waiter([this](int fd) {
       while (true) {
+        if (present::term_restore::take_continued())
+          view_.refresh(screen_.frame());
+        else
+          view_.refresh_if_resized(screen_.frame());
         pollfd ready{fd, POLLIN, 0};
         const int n = ::poll(&ready, 1, 100);
         if (n > 0 || (n < 0 && errno != EINTR)) return;
-        view_.refresh_if_resized(screen_.frame());
       }
     });
   }

@@ -55,13 +55,15 @@ std::string TermView::redraw(const Frame& frame, TermGraphics graphics, const Te
   if (graphics == TermGraphics::sixel && sixel_fits(size)) {
     std::string out = "\x1b[?25l\x1b[H";
     out += encode_sixel(frame);
-    // The cursor goes to the terminal cell over the emulated cursor's text
-    // cell, where the user's typing then appears. Unknown cell sizes are
-    // taken as 8 x 16, the doubled PC cell.
+    // The cursor goes to the terminal cell over the middle of the emulated
+    // cursor's text cell, where the user's typing then appears: the same
+    // line as in the character pictures, whatever the terminal's cell size
+    // (its top edge may lie in the terminal row above). Unknown cell sizes
+    // are taken as 8 x 16, the doubled PC cell.
     const int cell_w = size.columns > 0 && size.width_px > 0 ? size.width_px / size.columns : 8;
     const int cell_h = size.rows > 0 && size.height_px > 0 ? size.height_px / size.rows : 16;
-    const int column = std::min<int>(frame.cursor_column, kColumns - 1) * kCellPx;
-    const int row = std::min<int>(frame.cursor_row, kRows - 1) * 2 * kCellPx;
+    const int column = std::min<int>(frame.cursor_column, kColumns - 1) * kCellPx + kCellPx / 2;
+    const int row = std::min<int>(frame.cursor_row, kRows - 1) * 2 * kCellPx + kCellPx;
     out += cursor_to(row / std::max(cell_h, 1), column / std::max(cell_w, 1));
     out += "\x1b[?25h";
     return out;
@@ -104,6 +106,12 @@ void TermView::refresh_if_resized(const Frame& frame) {
   if (size.columns == drawn_size_.columns && size.rows == drawn_size_.rows &&
       size.width_px == drawn_size_.width_px && size.height_px == drawn_size_.height_px)
     return;
+  draw(frame);
+}
+
+void TermView::refresh(const Frame& frame) {
+  if (!alternate_ || !frame.graphics()) return;
+  drawn_size_ = {};  // clears the screen first
   draw(frame);
 }
 

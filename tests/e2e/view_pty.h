@@ -23,7 +23,11 @@ namespace view_test {
 class PtyChild {
  public:
   PtyChild(const std::string& program, const std::map<std::string, std::string>& set_env,
-           const std::vector<std::string>& unset_env, int columns = 80, int rows = 25) {
+           const std::vector<std::string>& unset_env, int columns = 80, int rows = 25,
+           const std::vector<std::string>& args = {}) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     struct winsize ws {};
     ws.ws_col = static_cast<unsigned short>(columns);
     ws.ws_row = static_cast<unsigned short>(rows);
@@ -31,7 +35,7 @@ class PtyChild {
     if (pid_ == 0) {
       for (const auto& name : unset_env) ::unsetenv(name.c_str());
       for (const auto& [name, value] : set_env) ::setenv(name.c_str(), value.c_str(), 1);
-      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      ::execvp(program.c_str(), argv.data());
       ::_exit(127);
     }
     if (pid_ > 0) ::tcgetattr(master_, &initial_);
