@@ -56,7 +56,9 @@ class InTmux : public testing::Test {
   void SetUp() override {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0)
       GTEST_SKIP() << "tmux is not installed (scripts/setup.sh installs it)";
-    dir_ = fs::path(WABRIN_BINARY_DIR) / "view-tests" / "tmux";
+    // A folder and a server of its own per test: ctest runs them side by side.
+    dir_ = fs::path(WABRIN_BINARY_DIR) / "view-tests" /
+           (std::string("tmux-") + testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     tmux_ = "tmux -S '" + (dir_ / "socket").string() + "' ";
