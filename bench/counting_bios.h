@@ -12,7 +12,6 @@ namespace bench {
 class CountingBios final : public video::Bios {
  public:
   void set_mode(video::u8) override {}
-  void write_dot(video::u16, video::u16, video::u8) override { ++dots; }
   void write_dots(std::span<const video::Dot> batch) override {
     dots += static_cast<std::int64_t>(batch.size());
   }

@@ -2,7 +2,10 @@
 // plot dialogue with automatic or own scales, the graph, the overlay, both
 // pauses and the return to text mode, on the emulated screen. Each
 // iteration runs the program on one cycle's answers until the amplitude
-// read meets the end of input. A second benchmark times the curve alone.
+// read meets the end of input. The largest tick count (own scales 0 to 2147
+// in steps of 0.001: 2146999 intervals, every mark and label drawn) is timed
+// the same way, with the trace on (into /dev/null) and off. A second
+// benchmark times the curve alone.
 //
 //   cmake --build build-release --target cycle_bench && build-release/bin/cycle_bench
 
@@ -19,6 +22,7 @@
 #include "console/host.h"
 #include "demo/profiles.h"
 #include "demo/run.h"
+#include "platform/present/trace.h"
 #include "platform/screen/screen.h"
 #include "video/video.h"
 #include "vorne/phases.h"
@@ -51,11 +55,20 @@ class PipedHost final : public console::Host {
   std::size_t written_ = 0;
 };
 
-void cycle(benchmark::State& state, const demo::Profile& profile, std::string_view answers) {
+void cycle(benchmark::State& state, const demo::Profile& profile, std::string_view answers,
+           bool traced = false) {
   for (auto _ : state) {
     PipedHost host(answers);
     platform::Screen screen;
-    const int status = demo::run(profile, host, screen);
+    platform::Trace trace(screen);
+    std::string error;
+    if (traced && !trace.open("/dev/null", error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    // Traced, the program's requests go through the trace on their way to the screen.
+    video::Bios& bios = traced ? static_cast<video::Bios&>(trace) : screen;
+    const int status = demo::run(profile, host, bios);
     benchmark::DoNotOptimize(status);
     benchmark::DoNotOptimize(host.written());
   }
@@ -63,12 +76,18 @@ void cycle(benchmark::State& state, const demo::Profile& profile, std::string_vi
 
 constexpr std::string_view kAutomatic = "1\nN\nTime\nAmplitude\nSine wave\n\n\n";
 constexpr std::string_view kOwn = "1\nY\n0.,8.,-1.,1.\n2.,.5\nTime\nAmplitude\nSine wave\n\n\n";
+constexpr std::string_view kLargestTickCount =
+    "1\nY\n0.,2147.,0.,1.\n.001,.5\nTime\nAmplitude\nSine wave\n\n\n";
 
 BENCHMARK_CAPTURE(cycle, wabrin_automatic, demo::kWabrin, kAutomatic)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(cycle, wabrin_own_scales, demo::kWabrin, kOwn)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(cycle, wabrin1_automatic, demo::kWabrin1, kAutomatic)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(cycle, wabrin_largest_tick_count, demo::kWabrin, kLargestTickCount)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(cycle, wabrin_largest_tick_count_traced, demo::kWabrin, kLargestTickCount, true)
+    ->Unit(benchmark::kMillisecond);
 
 // The curve alone: N points of a sine across the amplitude-1 axes, mapped,
 // held to the frame and joined, into the emulated screen. Reported per point.

@@ -32,11 +32,20 @@ std::vector<Segment> random_segments(int count, i32 max_length) {
   return out;
 }
 
+enum class Traced : bool { no, yes };
+
 void run(benchmark::State& state, const std::vector<Segment>& segments,
-         platform::Trace* trace = nullptr) {
+         Traced traced = Traced::no) {
   platform::Screen screen;
-  screen.set_trace(trace);
-  video::Video video(screen);
+  platform::Trace trace(screen);
+  if (traced == Traced::yes) {
+    std::string error;
+    if (!trace.open("/dev/null", error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  video::Video video(traced == Traced::yes ? static_cast<video::Bios&>(trace) : screen);
   video.SETGRF();
   // Count the dots once with the same lines, so the rate is of dots, not calls.
   bench::CountingBios counter;
@@ -72,13 +81,7 @@ void BM_DrlineRandom(benchmark::State& state) { run(state, random_segments(4096,
 
 void BM_DrlineRandomTraced(benchmark::State& state) {
   // The same with WABRIN_TRACE on, into /dev/null: the cost of formatting the lines.
-  platform::Trace trace;
-  std::string error;
-  if (!trace.open("/dev/null", error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  run(state, random_segments(4096, 700), &trace);
+  run(state, random_segments(4096, 700), Traced::yes);
 }
 
 BENCHMARK(BM_DrlineLong);

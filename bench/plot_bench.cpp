@@ -174,7 +174,7 @@ void BM_Overlay(benchmark::State& state, bool trace_on, bool presenter_on) {
   const bench::Points first = bench::make_curve(bench::Curve::dense, n, 1);
   const bench::Points second = bench::make_curve(bench::Curve::dense, n, 2);
   platform::Screen screen;
-  platform::Trace trace;
+  platform::Trace trace(screen);
   std::string error;
   if (trace_on && !trace.open("/dev/null", error)) {
     state.SkipWithError(error.c_str());
@@ -182,8 +182,8 @@ void BM_Overlay(benchmark::State& state, bool trace_on, bool presenter_on) {
   }
   CountingPresenter presenter;
   if (presenter_on) screen.add_presenter(&presenter);
-  if (trace_on) screen.set_trace(&trace);
-  Stack stack(screen);
+  if (trace_on) screen.add_presenter(&trace);
+  Stack stack(trace_on ? static_cast<video::Bios&>(trace) : screen);
   stack.host.set_lines(kAutomatic);
   stack.vorne.PLOTXY(first.x, first.y, static_cast<i32>(n));
   bench::PerPoint per_point(state, static_cast<double>(n));
@@ -192,7 +192,7 @@ void BM_Overlay(benchmark::State& state, bool trace_on, bool presenter_on) {
                    [&] { stack.vorne.OVERXY(second.x, second.y, static_cast<i32>(n)); });
   }
   per_point.finish();
-  screen.set_trace(nullptr);
+  if (trace_on) screen.remove_presenter(&trace);
   if (presenter_on) screen.remove_presenter(&presenter);
 }
 

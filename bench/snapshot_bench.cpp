@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "demo/profiles.h"
 #include "kavrin/kavrin.h"
+#include "platform/present/cell_text.h"
 #include "platform/present/png.h"
 #include "platform/screen/screen.h"
 #include "video/video.h"

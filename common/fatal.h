@@ -17,33 +17,32 @@ namespace common {
 // The statement texts of the report.
 enum class Statement {
   read,   // ": READ("
-  write,  // ": WRITE("
   debug,  // ": $DEBUG" — the checks of the calling code (F6096, F6099)
 };
 
-// Error numbers; the report shows 6000 plus the number (F6099).
+// Error numbers, as the report shows them after the F.
 namespace err {
-inline constexpr i32 kSubscript = 96;  // F6096
-inline constexpr i32 kOverflow = 99;   // F6099
-inline constexpr i32 kRepeatTooLarge = 100;
-inline constexpr i32 kRepeatNotInteger = 101;
-inline constexpr i32 kSecondPoint = 102;
-inline constexpr i32 kInvalidNumber = 103;
-inline constexpr i32 kOutOfRange = 104;
-inline constexpr i32 kLineTooLong = 407;
-inline constexpr i32 kReadFailure = 500;
-inline constexpr i32 kEndOfInput = 501;
-inline constexpr i32 kRepeatBelowOne = 502;
-inline constexpr i32 kTwoRepeats = 503;
-inline constexpr i32 kQuotedValue = 504;
-inline constexpr i32 kLiteralInRead = 509;
+inline constexpr i32 F6096 = 6096;  // array subscript out of bounds
+inline constexpr i32 F6099 = 6099;  // integer overflow
+inline constexpr i32 F6100 = 6100;  // repeat count too large
+inline constexpr i32 F6101 = 6101;  // repeat count not an integer
+inline constexpr i32 F6102 = 6102;  // second decimal point in number
+inline constexpr i32 F6103 = 6103;  // invalid number
+inline constexpr i32 F6104 = 6104;  // number out of range
+inline constexpr i32 F6407 = 6407;  // input line too long
+inline constexpr i32 F6500 = 6500;  // read error
+inline constexpr i32 F6501 = 6501;  // end of file encountered
+inline constexpr i32 F6502 = 6502;  // repeat count less than 1
+inline constexpr i32 F6503 = 6503;  // multiple repeat counts
+inline constexpr i32 F6504 = 6504;  // string or pair where a real was expected
+inline constexpr i32 F6509 = 6509;  // literal in input format
 }  // namespace err
 
 struct FatalError {
   i32 number = 0;
   Statement statement = Statement::debug;
   std::optional<SourcePos> where;
-  std::string_view file = "CON";  // shown for numbers of 100 and above
+  std::string_view file = "CON";  // shown from F6100 up
 };
 
 [[noreturn]] void raise_fatal(i32 number, Statement statement, SourcePos where,

@@ -1,8 +1,6 @@
 #include "console/console.h"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "common/check.h"
 #include "console/lines.h"
 #include "console/number.h"
 
@@ -12,12 +10,6 @@ namespace err = common::err;
 using common::Statement;
 
 namespace {
-
-// A mistake of the calling code, not of the input: stop at once.
-[[noreturn]] void bug(const char* what) {
-  std::fprintf(stderr, "console: %s\n", what);
-  std::abort();
-}
 
 // What a field reader sees at the read position.
 constexpr int kLineEnd = -1;
@@ -54,7 +46,8 @@ class Reader {
     common::raise_fatal(number, Statement::read, where_);
   }
 
-  // Algorithm B: the answer is typed below the prompt.
+  // A read starts: at a terminal the answer is typed below the prompt, so
+  // an open output line is ended first; nothing of an earlier line is held.
   void start() {
     if (s_.shared && s_.line_open) host_.write(Stream::output, "\r\n");
     s_.any_line = false;
@@ -63,7 +56,8 @@ class Reader {
     s_.pos = 0;
   }
 
-  // Algorithm E.
+  // A read ends: the rest of its last line is discarded, and a read whose
+  // variables took no line at all still takes one line off the input.
   void finish() {
     if (s_.loaded) {
       finish_line();
@@ -78,8 +72,8 @@ class Reader {
     const std::size_t max = s_.input_terminal ? kInputLine : kWholeLineLimit;
     std::string bytes;
     const ReadStatus status = host_.read_line(bytes, max);
-    if (status == ReadStatus::failure) fail(err::kReadFailure);
-    if (status == ReadStatus::end_of_input || bytes.empty()) fail(err::kEndOfInput);
+    if (status == ReadStatus::failure) fail(err::F6500);
+    if (status == ReadStatus::end_of_input || bytes.empty()) fail(err::F6501);
     const bool truncated = !s_.input_terminal && bytes.size() >= max && bytes.back() != '\n';
     const common::i32 problem = check_line(bytes, profile_, s_.input_terminal, truncated);
     if (problem != 0) fail(problem);
@@ -113,7 +107,7 @@ class Reader {
     if (s_.pos >= s_.line.size()) {
       // Past what could be held of an enormous line: refuse rather than
       // cut a value short.
-      if (s_.truncated) fail(err::kLineTooLong);
+      if (s_.truncated) fail(err::F6407);
       return kLineEnd;
     }
     const char c = s_.line[s_.pos];
@@ -128,7 +122,9 @@ class Reader {
     return store_number(r.value);
   }
 
-  // Algorithm C.
+  // A character field of `width` into a text of its own length: a wider
+  // field skips its first characters, a narrower one fills the rest with
+  // blanks, and the line end cuts the field short.
   void char_field(common::i32 width, std::span<char> var) {
     const std::size_t length = var.size();
     const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : length;
@@ -144,7 +140,9 @@ class Reader {
     for (; stored < length; ++stored) var[stored] = ' ';
   }
 
-  // Algorithm D.
+  // A real field: up to `width` characters, ended early by a comma or the
+  // line end; blanks are not part of the number and leading zeros are
+  // dropped, and without a point the digits carry `decimals` decimals.
   f32 real_field(common::i32 width, common::i32 decimals) {
     std::string text;
     bool kept = false;
@@ -161,7 +159,10 @@ class Reader {
     return number(text, decimals);
   }
 
-  // Algorithm F.
+  // A list-directed read: values separated by blanks or one comma, over
+  // as many lines as it takes; "," alone is a null value that leaves its
+  // variable as it was, "r*v" repeats v r times, "r*" gives r null values
+  // and "/" ends the read with the remaining variables untouched.
   void list(std::span<f32* const> vars) {
     std::size_t v = 0;
     while (v < vars.size()) {
@@ -186,11 +187,11 @@ class Reader {
       // Decision: a quoted value or a pair is refused as soon as it opens,
       // without collecting it first, so an unclosed apostrophe never waits
       // for more lines.
-      if (c == '\'' || c == '(') fail(err::kQuotedValue);
+      if (c == '\'' || c == '(') fail(err::F6504);
 
       std::string value;
       for (; c != kLineEnd && c != ' ' && c != '\t' && c != ',' && c != '/'; c = peek()) {
-        if (value.size() == kLongestValue) fail(err::kInvalidNumber);
+        if (value.size() == kLongestValue) fail(err::F6103);
         value += static_cast<char>(c);
         advance();
       }
@@ -199,10 +200,10 @@ class Reader {
       common::i32 repeat = 1;
       if (const std::size_t star = text.find('*'); star != std::string_view::npos) {
         const std::string_view rest = text.substr(star + 1);
-        if (rest.find('*') != std::string_view::npos) fail(err::kTwoRepeats);
+        if (rest.find('*') != std::string_view::npos) fail(err::F6503);
         repeat = repeat_count(text.substr(0, star));
         if (!rest.empty() && (rest.front() == '\'' || rest.front() == '(')) {
-          fail(err::kQuotedValue);
+          fail(err::F6504);
         }
         text = rest;
       }
@@ -237,15 +238,15 @@ class Reader {
       negative = text[i] == '-';
       ++i;
     }
-    if (i == text.size()) fail(err::kRepeatNotInteger);
+    if (i == text.size()) fail(err::F6101);
     common::i64 count = 0;
     for (; i < text.size(); ++i) {
-      if (text[i] < '0' || text[i] > '9') fail(err::kRepeatNotInteger);
+      if (text[i] < '0' || text[i] > '9') fail(err::F6101);
       if (count <= 2147483648) count = count * 10 + (text[i] - '0');  // saturates past 2^31
     }
     if (negative) count = -count;
-    if (count > 2147483647 || count < -2147483648LL) fail(err::kRepeatTooLarge);
-    if (count < 1) fail(err::kRepeatBelowOne);
+    if (count > 2147483647 || count < -2147483648LL) fail(err::F6100);
+    if (count < 1) fail(err::F6502);
     return static_cast<common::i32>(count);
   }
 
@@ -268,27 +269,28 @@ common::i32 check_line(std::string& bytes, const Profile& profile, bool from_ter
          (bytes.back() == '\x1a' || (profile.strip_trailing_nul && bytes.back() == '\0'))) {
     bytes.pop_back();
   }
-  if (bytes.empty()) return err::kEndOfInput;
+  if (bytes.empty()) return err::F6501;
   if (profile.append_missing_lf && bytes.size() < kInputLine && bytes.back() != '\n') {
     bytes += '\n';
   }
   if (from_terminal && bytes.size() >= kInputLine && bytes.back() != '\n') {
-    return err::kLineTooLong;
+    return err::F6407;
   }
   // Ctrl-Z typed just before the line end, whether that is CR LF as on the
   // PC or a lone LF as in a file made here, is the end of input.
-  if (bytes.ends_with("\x1a\n") || bytes.ends_with("\x1a\r\n")) return err::kEndOfInput;
+  if (bytes.ends_with("\x1a\n") || bytes.ends_with("\x1a\r\n")) return err::F6501;
   return 0;
 }
 
 Console::Console(Profile profile, Host& host)
-    : profile_(profile), host_(host), state_(std::make_shared<State>()) {
+    : profile_(profile), host_(host), state_(std::make_unique<State>()) {
   state_->input_terminal = host.is_terminal(Stream::input);
   state_->shared = state_->input_terminal && host.is_terminal(Stream::output);
 }
 
-void Console::write(std::span<const FormatItem> format, SourcePos where) {
-  (void)where;  // no write of the system can fail
+Console::~Console() = default;
+
+void Console::write(std::span<const FormatItem> format) {
   std::string record;
   const auto emit = [&] {
     if (record.empty()) record = " ";
@@ -307,18 +309,17 @@ void Console::write(std::span<const FormatItem> format, SourcePos where) {
   for (const FormatItem& item : format) {
     if (const auto* literal = std::get_if<Literal>(&item)) {
       record += literal->text;
-    } else if (std::holds_alternative<RecordEnd>(item)) {
-      emit();
     } else {
-      bug("a field in the format of a write");
+      common::check(std::holds_alternative<RecordEnd>(item), "a field in the format of a write");
+      emit();
     }
   }
   emit();
 }
 
-void Console::write_line(std::string_view text, SourcePos where) {
+void Console::write_line(std::string_view text) {
   const FormatItem item = Literal{text};
-  write(std::span(&item, 1), where);
+  write(std::span(&item, 1));
 }
 
 void Console::read_formatted(std::span<const FormatItem> format, std::span<const Target> vars,
@@ -327,7 +328,7 @@ void Console::read_formatted(std::span<const FormatItem> format, std::span<const
   reader.start();
   std::size_t v = 0;
   for (const FormatItem& item : format) {
-    if (std::holds_alternative<Literal>(item)) reader.fail(err::kLiteralInRead);
+    if (std::holds_alternative<Literal>(item)) reader.fail(err::F6509);
     if (std::holds_alternative<RecordEnd>(item)) {
       if (!state_->loaded) reader.load_line();
       reader.finish_line();
@@ -336,19 +337,19 @@ void Console::read_formatted(std::span<const FormatItem> format, std::span<const
     if (v == vars.size()) break;  // the remaining fields are ignored
     if (const auto* field = std::get_if<CharField>(&item)) {
       const auto* text = std::get_if<std::span<char>>(&vars[v]);
-      if (text == nullptr) bug("a character field for a real variable");
+      common::check(text != nullptr, "a character field for a real variable");
       reader.char_field(field->width, *text);
       ++v;
     } else if (const auto* real = std::get_if<RealField>(&item)) {
-      if (real->width < 1) bug("a real field without width");
+      common::check(real->width >= 1, "a real field without width");
       for (common::i32 k = 0; k < real->repeat && v < vars.size(); ++k, ++v) {
         f32* const* target = std::get_if<f32*>(&vars[v]);
-        if (target == nullptr || *target == nullptr) bug("a real field for a text variable");
+        common::check(target != nullptr && *target != nullptr, "a real field for a text variable");
         **target = reader.real_field(real->width, real->decimals);
       }
     }
   }
-  if (v < vars.size()) bug("more variables than fields in a read");
+  common::check(v == vars.size(), "more variables than fields in a read");
   reader.finish();
 }
 

@@ -55,11 +55,17 @@ class Console {
  public:
   Console(Profile profile, Host& host);
 
-  // Formatted write of literals and record ends (Algorithm A per record).
-  void write(std::span<const FormatItem> format, SourcePos where);
-  // Convenience: one record holding `text` (its first character is the
-  // carriage control).
-  void write_line(std::string_view text, SourcePos where);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  ~Console();
+
+  // Formatted write of literals and record ends. Each record's first
+  // character is its carriage control: '0' a blank line first, '1' a new
+  // page, '+' over the same line, anything else a new line. No write can
+  // fail, so a write names no statement.
+  void write(std::span<const FormatItem> format);
+  // Convenience: one record holding `text`.
+  void write_line(std::string_view text);
 
   // Formatted read: one line cut into the fields of `format`.
   void read_formatted(std::span<const FormatItem> format, std::span<const Target> vars,
@@ -86,7 +92,7 @@ class Console {
   Profile profile_;
   Host& host_;
   // Implementation detail owned by console.cpp.
-  std::shared_ptr<State> state_;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace console

@@ -52,7 +52,7 @@ NumberResult parse_number(std::string_view text, i32 implied) {
         ++scale;  // dropped integer digits still count towards the magnitude
       }
     } else if (c == '.') {
-      if (point) return error(any_digit ? common::err::kInvalidNumber : common::err::kSecondPoint);
+      if (point) return error(any_digit ? common::err::F6103 : common::err::F6102);
       point = true;
     } else {
       break;
@@ -63,7 +63,7 @@ NumberResult parse_number(std::string_view text, i32 implied) {
   if (i < n) {
     const char c = text[i];
     const bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd';
-    if (!letter && c != '+' && c != '-') return error(common::err::kInvalidNumber);
+    if (!letter && c != '+' && c != '-') return error(common::err::F6103);
     if (letter) ++i;
     bool exponent_negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-')) {
@@ -77,7 +77,7 @@ NumberResult parse_number(std::string_view text, i32 implied) {
       // billion-digit exponent neither overflows nor changes the outcome.
       if (exponent < 1'000'000'000) exponent = exponent * 10 + (text[i] - '0');
     }
-    if (!exponent_digit || i < n) return error(common::err::kInvalidNumber);
+    if (!exponent_digit || i < n) return error(common::err::F6103);
     if (exponent_negative) exponent = -exponent;
   }
 
@@ -86,7 +86,7 @@ NumberResult parse_number(std::string_view text, i32 implied) {
   const i64 power = scale + exponent - (point ? 0 : implied);
   // The value lies in [10^(power + significant - 1), 10^(power + significant)).
   const i64 magnitude = power + significant;
-  if (magnitude > 40) return error(common::err::kOutOfRange);
+  if (magnitude > 40) return error(common::err::F6104);
   if (magnitude < -400) return NumberResult{0.0, 0};
 
   // The decimal text "<mantissa>e<power>" converted once, correctly rounded.
@@ -97,7 +97,7 @@ NumberResult parse_number(std::string_view text, i32 implied) {
   f64 value = 0.0;
   const auto [ptr, ec] = std::from_chars(buffer, end, value);
   if (ec != std::errc{} || ptr != end) value = 0.0;  // only an underflow can land here
-  if (value > kLargestReal) return error(common::err::kOutOfRange);
+  if (value > kLargestReal) return error(common::err::F6104);
   if (value == 0.0) return NumberResult{0.0, 0};
   return NumberResult{negative ? -value : value, 0};
 }

@@ -17,7 +17,7 @@ namespace console {
 
 struct NumberResult {
   common::f64 value = 0.0;
-  common::i32 error = 0;  // 0, or the error number (102, 103, 104)
+  common::i32 error = 0;  // 0, or F6102, F6103 or F6104
 };
 
 // Converts `text` with `implied` implied decimals. A text without a digit

@@ -20,20 +20,22 @@ inline constexpr Profile kWabrin{
     .module = "wabrin",
     .plot = {.banner = true,
              .title_length = 24,
+             .has_ltitle = true,
              .title_column = 28,
              .clamp_to_frame = true,
              .array_bound = 0},
-    .number = {.round_fraction = true, .power_of_ten_fix = true, .overflow_checks = true},
+    .number = {.round_fraction = true, .power_of_ten_fix = true},
     .console = {.strip_trailing_nul = true, .append_missing_lf = true}};
 
 inline constexpr Profile kWabrin1{
     .module = "wabrin1",
     .plot = {.banner = false,
              .title_length = 16,
+             .has_ltitle = false,
              .title_column = 30,
              .clamp_to_frame = false,
              .array_bound = 101},
-    .number = {.round_fraction = false, .power_of_ten_fix = false, .overflow_checks = false},
+    .number = {.round_fraction = false, .power_of_ten_fix = false},
     .console = {.strip_trailing_nul = false, .append_missing_lf = false}};
 
 }  // namespace demo

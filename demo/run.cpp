@@ -41,7 +41,7 @@ struct Tables {
   const std::string_view module = profile.module;
   const i32 points = 101;
   for (;;) {
-    console.write_line(" AMPLITUDE OF SINE WAVE = ", common::here(module));
+    console.write_line(" AMPLITUDE OF SINE WAVE = ");
     const std::array<f32*, 1> amplitude{&t.A};
     console.read_list(amplitude, common::here(module));
     // The divisor is 101: the points cover 100/101 of a period.

@@ -84,24 +84,11 @@ i32 decimal_digits(i32 v) {
   return n;
 }
 
-// The build with checks ends the program on 32-bit overflow; the other wraps.
-// None of these can overflow for any finite argument (|Z| <= 7, |D| <= 39,
-// K <= 9), but the checks stay where the arithmetic is.
-struct Arithmetic {
-  bool checked;
-  i32 add(i32 a, i32 b, SourcePos where) const {
-    return checked ? common::ck::add(a, b, where) : common::wrap::add(a, b);
-  }
-  i32 sub(i32 a, i32 b, SourcePos where) const {
-    return checked ? common::ck::sub(a, b, where) : common::wrap::sub(a, b);
-  }
-  i32 mul(i32 a, i32 b, SourcePos where) const {
-    return checked ? common::ck::mul(a, b, where) : common::wrap::mul(a, b);
-  }
-  i32 neg(i32 a, SourcePos where) const {
-    return checked ? common::ck::neg(a, where) : common::wrap::neg(a);
-  }
-};
+// None of the integer arithmetic can overflow for any finite argument
+// (|Z| <= 7, |D| <= 39, K <= 9), and the other arguments never get here;
+// the checks stay where the arithmetic is all the same. Both builds check:
+// a check that cannot fire cannot tell them apart.
+namespace ck = common::ck;
 
 // Everything the text is made of, decided before the first character goes
 // out, so that a fraction rounding up to a whole unit can still change the
@@ -117,14 +104,13 @@ struct Layout {
 };
 
 Layout lay_out(f32 A, bool negative, const Profile& profile) {
-  const Arithmetic ar{profile.overflow_checks};
   Layout t;
   t.negative = negative;
   // A >= 1.0E-6, so the logarithm is finite and in (-6.01, 38.6).
   const f64 log_a = std::log10(wide(A));
 
   if (A < kOne) {
-    t.Z = ar.neg(common::trunc_i32(log_a), here(kModule));
+    t.Z = ck::neg(common::trunc_i32(log_a), here(kModule));
     if (profile.power_of_ten_fix) {
       // A and the power lie within 2^-20 ... 2^0 and have 24-bit significands,
       // so their difference needs at most 44 bits: exact in double.
@@ -148,12 +134,12 @@ Layout lay_out(f32 A, bool negative, const Profile& profile) {
   }
 
   const i32 D = common::trunc_i32(log_a + 1.0);
-  const i32 K = ar.sub(kDigitBudget, D, here(kModule));
+  const i32 K = ck::sub(kDigitBudget, D, here(kModule));
   // An integer power with a negative exponent is 0.
   i32 P = 0;
   if (K >= 0) {
     P = 1;
-    for (i32 n = 0; n < K; ++n) P = ar.mul(P, kBase, here(kModule));
+    for (i32 n = 0; n < K; ++n) P = ck::mul(P, kBase, here(kModule));
   }
 
   // P = 2^K * 5^K with K <= 9 and 5^9 < 2^21, and R has at most 24
@@ -161,7 +147,7 @@ Layout lay_out(f32 A, bool negative, const Profile& profile) {
   const f64 product = wide(P) * wide(R);
   t.F = profile.round_fraction ? common::nint_i32(wide(common::store(product)))
                                : common::trunc_i32(product);
-  t.W = ar.sub(K, t.Z, here(kModule));
+  t.W = ck::sub(K, t.Z, here(kModule));
 
   // Rounding can carry out of the field: F = 10^W means the fraction is a
   // whole unit of the next place up. Write the correctly rounded value in the
@@ -174,14 +160,14 @@ Layout lay_out(f32 A, bool negative, const Profile& profile) {
     if (t.F >= limit) {
       if (t.whole == Layout::Whole::small) {
         // I + 1 is at most 10000: from 10000 up there is no field to carry from.
-        t.I = ar.add(t.I, 1, here(kModule));
+        t.I = ck::add(t.I, 1, here(kModule));
         t.F = 0;
       } else if (t.Z == 0) {
         t.whole = Layout::Whole::small;
         t.I = 1;
         t.F = 0;
       } else {
-        t.Z = ar.sub(t.Z, 1, here(kModule));
+        t.Z = ck::sub(t.Z, 1, here(kModule));
         t.W = 1;
         t.F = 1;
       }

@@ -2,8 +2,9 @@
 // The number writer: one single-precision real as short decimal text (no
 // exponent, about four significant digits) at the text cursor of the
 // graphics screen, through WRSTR (sign, point) and WRINT (digit groups).
-// Two builds: `wabrin` rounds and checks integer overflow (F6099, module
-// kavrin); `wabrin1` truncates and does not check.
+// Two builds: `wabrin` rounds the digits after the point, `wabrin1`
+// truncates them. Its integer arithmetic is checked (F6099, module kavrin),
+// though no argument, finite or not, can make it overflow.
 
 #include "common/types.h"
 #include "video/video.h"
@@ -14,9 +15,9 @@ using common::f32;
 using common::i32;
 
 struct Profile {
-  bool round_fraction = true;    // step 9 rounds (wabrin) or truncates (wabrin1)
+  bool round_fraction = true;    // the digits after the point: rounded (wabrin) or
+                                 // truncated (wabrin1)
   bool power_of_ten_fix = true;  // the zero-count corrections near 0.1 ... 0.00001
-  bool overflow_checks = true;   // 32-bit overflow is F6099
 };
 
 class Kavrin {

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/display/quoted.h"
+#include "common/escape.h"
 #include "platform/display/terminal_display.h"
 #include "platform/display/window_display.h"
 #include "platform/present/sdl/window.h"
@@ -18,7 +18,7 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
   const std::optional<std::string> display_value = env.get("WABRIN_DISPLAY");
   const std::optional<ViewSetting> setting = parse_view_setting(display_value);
   if (!setting) {
-    error = "WABRIN_DISPLAY=" + quoted(*display_value) +
+    error = "WABRIN_DISPLAY=" + common::escaped(*display_value) +
             ": not a view; use window, terminal or none (or leave it unset to choose)";
     return nullptr;
   }
@@ -26,7 +26,7 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
   if (const auto value = env.get("WABRIN_TERMINAL")) {
     term_setting = present::parse_terminal_setting(*value);
     if (!term_setting) {
-      error = "WABRIN_TERMINAL=" + quoted(*value) + ": use one of " +
+      error = "WABRIN_TERMINAL=" + common::escaped(*value) + ": use one of " +
               std::string(present::kTerminalSettingValues);
       return nullptr;
     }
@@ -36,7 +36,7 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
     if (*value == "4:3") {
       shape = present::WindowShape::four_three;
     } else if (*value != "16:10") {
-      error = "WABRIN_WINDOW=" + quoted(*value) + ": use 16:10 (rows doubled) or 4:3";
+      error = "WABRIN_WINDOW=" + common::escaped(*value) + ": use 16:10 (rows doubled) or 4:3";
       return nullptr;
     }
   }
@@ -89,7 +89,7 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
           return nullptr;
         }
         present::term_restore::arm(input_terminal ? STDIN_FILENO : -1, STDOUT_FILENO);
-        const present::Environment hints{
+        const present::TermVariables hints{
             .term = term.value_or(""),
             .term_program = env.get("TERM_PROGRAM").value_or(""),
             .tmux = env.get("TMUX").has_value(),

@@ -1,16 +1,18 @@
 #include "platform/launch.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 
-#include "platform/display.h"
+#include "common/escape.h"
 #include "platform/environment.h"
-#include "platform/host/posix_host.h"
-#include "platform/present/png.h"
-#include "platform/present/trace.h"
-#include "platform/screen/screen.h"
+#include "platform/host/standard_descriptors.h"
+#include "platform/host/write_all.h"
+#include "platform/machine.h"
 
 namespace platform {
 namespace {
@@ -19,11 +21,20 @@ constexpr std::string_view kVersion = "1.0.0";
 
 // Status for a failure of this program itself rather than of its input.
 constexpr int kInternalFailure = 70;
-constexpr int kBadUsage = 2;
+constexpr int kBadUsage = kBadSettingStatus;
 
-void print(std::FILE* to, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), to);
-  std::fflush(to);
+// False when the bytes did not all get out (errno says why).
+bool print(std::FILE* to, std::string_view text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), to) == text.size();
+  return std::fflush(to) == 0 && written && std::ferror(to) == 0;
+}
+
+// --help and --version: a text on standard output that must arrive.
+int print_text(const ProgramInfo& info, std::string_view text) {
+  if (!was_closed_at_start(STDOUT_FILENO) && print(stdout, text)) return 0;
+  const int error = was_closed_at_start(STDOUT_FILENO) ? EBADF : errno;
+  print(stderr, std::string(info.name) + ": " + output_failure(error) + "\n");
+  return kBadUsage;
 }
 
 std::string help_text(const ProgramInfo& info) {
@@ -47,114 +58,51 @@ std::string help_text(const ProgramInfo& info) {
       "                    or 4:3; F4 in the window switches\n"
       "  WABRIN_SNAPSHOTS  a folder (created if missing) that receives screen-NNNN.png\n"
       "                    and screen-NNNN.txt at every pause in graphics mode and\n"
-      "                    whenever graphics mode is left\n"
+      "                    whenever graphics mode is left; NNNN goes on after the\n"
+      "                    highest number already there, so nothing is replaced\n"
       "  WABRIN_TRACE      a file that receives one line per video request\n"
       "  COMSPEC           the command interpreter the pause starts with /c\n";
   return out;
 }
 
-void report(const ProgramInfo& info, const std::string& message) {
-  print(stderr, std::string(info.name) + ": " + message + "\n");
-}
-
-// The DOS character output: the process's standard output, through the host
-// so it keeps its place among the console's own bytes and is echoed on the
-// screen when standard output is the console.
-class HostStdout final : public OutputSink {
- public:
-  explicit HostStdout(PosixHost& host) : host_(host) {}
-  void put(std::string_view bytes) override { host_.write(console::Stream::output, bytes); }
-
- private:
-  PosixHost& host_;
-};
-
 }  // namespace
 
+int show_help(const ProgramInfo& info) { return print_text(info, help_text(info)); }
+
+int show_version(const ProgramInfo& info) {
+  return print_text(info, std::string(info.name) + " " + std::string(kVersion) + "\n");
+}
+
 int launch(const ProgramInfo& info, int argc, char** argv, const Program& program) {
+  open_standard_descriptors();
   if (argc > 1) {
     const std::string_view first = argv[1];
-    if (argc == 2 && (first == "--help" || first == "-h")) {
-      print(stdout, help_text(info));
-      return 0;
-    }
-    if (argc == 2 && first == "--version") {
-      print(stdout, std::string(info.name) + " " + std::string(kVersion) + "\n");
-      return 0;
-    }
-    print(stderr, std::string(info.name) + ": unexpected argument '" + std::string(first) +
+    if (argc == 2 && (first == "--help" || first == "-h")) return show_help(info);
+    if (argc == 2 && first == "--version") return show_version(info);
+    print(stderr, std::string(info.name) + ": unexpected argument '" + common::escaped(first) +
                       "'\nusage: " + std::string(info.name) +
                       " [--help | --version]; settings come from the environment (see --help)\n");
     return kBadUsage;
   }
+  return run(info, program);
+}
 
-  const Environment env = Environment::from_process();
+int run(const ProgramInfo& info, const Program& program) {
   std::string error;
-
-  std::unique_ptr<Trace> trace;
-  if (const auto path = env.get("WABRIN_TRACE")) {
-    trace = std::make_unique<Trace>();
-    if (!trace->open(*path, error)) {
-      report(info, "WABRIN_TRACE: " + error);
-      return kBadUsage;
-    }
+  std::unique_ptr<Machine> machine = Machine::start(Environment::from_process(), info.name, error);
+  if (!machine) {
+    print(stderr, std::string(info.name) + ": " + error + "\n");
+    return kBadSettingStatus;
   }
-  std::unique_ptr<SnapshotPresenter> snapshots;
-  if (const auto dir = env.get("WABRIN_SNAPSHOTS")) {
-    if (!SnapshotPresenter::prepare(*dir, error)) {
-      report(info, error);
-      return kBadUsage;
-    }
-    snapshots = std::make_unique<SnapshotPresenter>(*dir);
-  }
-
-  Screen screen;
-  // The host echoes standard output on the teletype only when standard
-  // output is a terminal; it alone decides, so its test overrides hold here too.
-  PosixHost host(Channels{}, &screen.teletype());
-  HostStdout host_stdout(host);
-  screen.set_stdout(&host_stdout);
-  host.set_before_read([&screen] { screen.sync(SyncReason::before_read); });
-
-  std::unique_ptr<Display> display = start_display(screen, host, env, error, info.name);
-  if (!display) {
-    report(info, error);
-    return kBadUsage;
-  }
-  screen.set_trace(trace.get());
-  screen.add_presenter(snapshots.get());
-
   int status = 0;
   try {
-    status = program(display->console_host(host), screen);
+    status = program(machine->host(), machine->bios());
   } catch (const std::exception& e) {
-    host.flush();
-    report(info, std::string("internal failure: ") + e.what());
+    machine->flush();
+    machine->report(std::string("internal failure: ") + e.what());
     status = kInternalFailure;
   }
-
-  screen.sync(SyncReason::exit);
-  host.flush();
-  display->finish();
-  display.reset();
-  screen.set_trace(nullptr);
-  screen.remove_presenter(snapshots.get());
-  // Trouble with the files is told only now, after the dialogue, so it never
-  // lands in the middle of the program's own output.
-  bool files_failed = false;
-  if (trace) {
-    trace->flush();
-    if (!trace->error().empty()) report(info, trace->error());
-    files_failed = !trace->error().empty();
-  }
-  if (snapshots && !snapshots->error().empty()) {
-    report(info, snapshots->error());
-    files_failed = true;
-  }
-  // A run that could not write the files it was asked for did not succeed,
-  // even if the program did; a program's own failure status is kept.
-  if (status == 0 && files_failed) status = kBadUsage;
-  return status;
+  return machine->finish(status);
 }
 
 }  // namespace platform

@@ -47,9 +47,7 @@ class Bios {
   virtual ~Bios() = default;
   // INT 10h function 00h: clears the screen, cursor to row 0, column 0.
   virtual void set_mode(u8 mode) = 0;
-  // INT 10h function 0Ch, plain write.
-  virtual void write_dot(u16 x, u16 y, u8 colour) = 0;
-  // The same, colour 1, for each dot in order.
+  // INT 10h function 0Ch, plain write in colour 1, for each dot in order.
   virtual void write_dots(std::span<const Dot> dots) = 0;
   // INT 10h functions 02h and 03h, page 0.
   virtual void set_cursor(u8 row, u8 column) = 0;

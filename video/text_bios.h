@@ -13,7 +13,6 @@ namespace video {
 class TextBios final : public Bios {
  public:
   void set_mode(u8 /*mode*/) override {}
-  void write_dot(u16 /*x*/, u16 /*y*/, u8 /*colour*/) override {}
   void write_dots(std::span<const Dot> /*dots*/) override {}
   void set_cursor(u8 row, u8 column) override { cursor_ = {row, column}; }
   Cursor read_cursor() override { return cursor_; }

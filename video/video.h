@@ -29,8 +29,6 @@ class Video {
   // Writes the low 16 bits of `value`, unsigned, in decimal.
   void WRINT(const i32& value, const KeepZeros& flag);
 
-  Bios& bios() { return bios_; }
-
  private:
   void WRCHR(u8 c);
   void WRVCHR(u8 c);

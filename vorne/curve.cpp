@@ -1,7 +1,9 @@
 // The curve: every point mapped to a pixel, held inside the frame in the
-// build that clamps, and joined to the one before by a line. One pass, no
-// allocation and nothing virtual per point: DRLINE hands each line's dots
-// to the display as one batch.
+// build that clamps, and joined to the one before by a line. The points go
+// in blocks: the positions of a whole block first, in loops without a
+// branch or a call, then its lines. Nothing is allocated and nothing is
+// virtual per point: DRLINE sets the dots straight into the display's
+// plane when it offers one, else hands each line's dots over as a batch.
 
 #include <algorithm>
 #include <array>

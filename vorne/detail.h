@@ -69,16 +69,19 @@ inline i32 pixel_tick(i32 p0, f64 s, f32 low, f32 tick, common::SourcePos where)
   return common::ck::sub(first, p0, where);
 }
 
-// Number of tick intervals: trunc(trunc((H - L) * 1000 / T) / 1000). A
-// count beyond `cap` (the axis length in pixels: more intervals than pixels
-// cannot be told apart) is held at it, so a tick of zero or a slip of the
-// finger draws one frame's worth of marks, not two million. A negative
-// count stays negative and draws nothing.
-inline i32 tick_count(f32 low, f32 high, f32 tick, i32 cap) {
-  const i32 thousandths =
-      common::trunc_i32(quotient((wide(high) - wide(low)) * 1000.0, wide(tick)));
-  const i32 count = thousandths / 1000;
-  return count > cap ? (cap > 0 ? cap : 0) : count;
+// Number of tick intervals: trunc(trunc((H - L) * 1000 / T) / 1000). The
+// inner count is a 32-bit integer, so a quotient beyond 32 bits is the
+// overflow of the statement (F6099); every count that fits is drawn, and
+// the largest, 2147483 intervals, takes a fraction of a second. A step of
+// zero has no count at all (the quotient is infinite, or not a number when
+// the ends coincide as well): that axis gets no marks and no labels, as
+// for a step against the direction of the axis, and nothing is reported.
+// A negative count draws nothing.
+inline constexpr i32 kNoTicks = -1;
+inline i32 tick_count(f32 low, f32 high, f32 tick, common::SourcePos where) {
+  const f64 thousandths = quotient((wide(high) - wide(low)) * 1000.0, wide(tick));
+  if (!std::isfinite(thousandths)) return kNoTicks;
+  return common::ck::trunc(thousandths, where) / 1000;
 }
 
 // Text column of an X tick label: the cell whose left edge is nearest the

@@ -47,27 +47,27 @@ void y_tick(PLTSTA& s) {
   s.IYTICK = pixel_tick(s.IYT, sy, s.YMIN, s.YTICK, here(kModule));
 }
 
-void own_scales(Package& p) {
+void own_scales(Parts& p) {
   PLTSTA& s = p.s;
   // Equal ends would divide the scale factor by zero. The dialogue asks for
   // the four ends again until both axes have a width, so no such range ever
   // reaches the drawing; at the end of input the read ends the program.
   for (;;) {
-    p.console.write_line(" Input Xmin, Xmax, Ymin, Ymax", here(kModule));
+    p.console.write_line(" Input Xmin, Xmax, Ymin, Ymax");
     const std::array<Target, 4> ends{&s.XMIN, &s.XMAX, &s.YMIN, &s.YMAX};
     p.console.read_formatted(kRealFields, ends, here(kModule));
     if (wide(s.XMAX) - wide(s.XMIN) != 0.0 && wide(s.YMAX) - wide(s.YMIN) != 0.0) break;
   }
   x_frame(s);
   y_frame(s);
-  p.console.write_line(" Xtick, Ytick", here(kModule));
+  p.console.write_line(" Xtick, Ytick");
   const std::array<Target, 2> ticks{&s.XTICK, &s.YTICK};
   p.console.read_formatted(kRealFields, ticks, here(kModule));
   x_tick(s);
   y_tick(s);
 }
 
-void automatic_scales(Package& p, const Points& X, const Points& Y, i32 N) {
+void automatic_scales(Parts& p, const Points& X, const Points& Y, i32 N) {
   PLTSTA& s = p.s;
   s.XMIN = kScanLow;
   s.YMIN = kScanLow;
@@ -118,8 +118,8 @@ void automatic_scales(Package& p, const Points& X, const Points& Y, i32 N) {
   y_tick(s);
 }
 
-void read_text(Package& p, std::string_view prompt, std::span<char> text) {
-  p.console.write_line(prompt, here(kModule));
+void read_text(Parts& p, std::string_view prompt, std::span<char> text) {
+  p.console.write_line(prompt);
   const std::array<FormatItem, 1> field{CharField{.width = static_cast<i32>(text.size())}};
   const std::array<Target, 1> target{text};
   p.console.read_formatted(field, target, here(kModule));
@@ -127,25 +127,25 @@ void read_text(Package& p, std::string_view prompt, std::span<char> text) {
 
 }  // namespace
 
-void banner(Package& p) {
+void banner(Parts& p) {
   if (p.profile.banner) {
     // An empty record, the two lines and an empty record, in one write.
     const std::array<FormatItem, 5> lines{
         RecordEnd{}, Literal{" VORNE X-Y PLOTTING PACKAGE, WABRIN PROJECT 2026"}, RecordEnd{},
         Literal{" FREE TO COPY, SHARE AND CHANGE; NO WARRANTY"}, RecordEnd{}};
-    p.console.write(lines, here(kModule));
+    p.console.write(lines);
   } else {
-    p.console.write_line(" NEW GRAPH", here(kModule));
-    p.console.write_line(" ENTER COMMAND", here(kModule));
+    p.console.write_line(" NEW GRAPH");
+    p.console.write_line(" ENTER COMMAND");
   }
 }
 
-void scale_dialogue(Package& p, const Points& X, const Points& Y, i32 N) {
+void scale_dialogue(Parts& p, const Points& X, const Points& Y, i32 N) {
   PLTSTA& s = p.s;
   const std::array<FormatItem, 1> one_character{CharField{.width = 1}};
   const std::array<Target, 1> answer{std::span<char>(&s.ANS, 1)};
   for (;;) {
-    p.console.write_line(" Do you wish to set your own scales? <Y/N>", here(kModule));
+    p.console.write_line(" Do you wish to set your own scales? <Y/N>");
     s.ANS = 'N';
     p.console.read_formatted(one_character, answer, here(kModule));
     if (s.ANS == 'N' || s.ANS == 'n') return automatic_scales(p, X, Y, N);
@@ -153,7 +153,7 @@ void scale_dialogue(Package& p, const Points& X, const Points& Y, i32 N) {
   }
 }
 
-void label_dialogue(Package& p) {
+void label_dialogue(Parts& p) {
   read_text(p, " X LABEL IS = ", p.s.XLABEL);
   read_text(p, " Y LABEL IS =", p.s.YLABEL);
   const std::size_t title_length =

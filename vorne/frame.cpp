@@ -16,7 +16,7 @@ constexpr i32 kYLabelColumn = 2;
 
 }  // namespace
 
-void frame_and_ticks(Package& p) {
+void frame_and_ticks(Parts& p) {
   const PLTSTA& s = p.s;
   video::Video& v = p.video;
   v.SETGRF();
@@ -25,13 +25,13 @@ void frame_and_ticks(Package& p) {
   v.DRLINE(s.IFXL, s.IFYT, s.IFXR, s.IFYT);
   v.DRLINE(s.IFXR, s.IFYT, s.IFXR, s.IFYB);
 
-  const i32 nx = tick_count(s.XMIN, s.XMAX, s.XTICK, ck::sub(s.IFXR, s.IFXL, here(kModule)));
+  const i32 nx = tick_count(s.XMIN, s.XMAX, s.XTICK, here(kModule));
   const i32 mark_top = ck::sub(s.IFYB, kMarkPx, here(kModule));
   for (i32 k = 0; k <= nx; ++k) {
     const i32 px = ck::add(s.IFXL, ck::mul(k, s.IXTICK, here(kModule)), here(kModule));
     v.DRLINE(px, s.IFYB, px, mark_top);
   }
-  const i32 ny = tick_count(s.YMIN, s.YMAX, s.YTICK, ck::sub(s.IFYB, s.IFYT, here(kModule)));
+  const i32 ny = tick_count(s.YMIN, s.YMAX, s.YTICK, here(kModule));
   const i32 mark_right = ck::add(s.IFXL, kMarkPx, here(kModule));
   for (i32 k = 0; k <= ny; ++k) {
     const i32 py = ck::add(s.IFYT, ck::mul(k, s.IYTICK, here(kModule)), here(kModule));

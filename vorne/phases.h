@@ -1,10 +1,13 @@
 #pragma once
-// The phases of the plot package, each in its own file: the dialogue, the
-// frame with ticks and tick values, the texts, and the curve. They work on
-// the package's record and the modules it draws and talks through.
+// The phases of PLOTXY and OVERXY: the banner and the dialogue
+// (dialogue.cpp), the frame with ticks and tick values (frame.cpp), the
+// labels and the title (vorne.cpp, beside the entries), and the curve
+// (curve.cpp). They work on the package's record and the modules it draws
+// and talks through.
 
 #include <span>
 
+#include "common/check.h"
 #include "common/fatal.h"
 #include "console/console.h"
 #include "kavrin/kavrin.h"
@@ -14,16 +17,15 @@
 
 namespace vorne::detail {
 
-struct Package {
+// What a phase works with: the build, the console, the video primitives,
+// the number writer and the record. References only; the package owns them.
+struct Parts {
   const Profile& profile;
   console::Console& console;
   video::Video& video;
   kavrin::Kavrin& kavrin;
   PLTSTA& s;
 };
-
-// A misuse by the calling code that no input can cause: report and abort.
-[[noreturn]] void contract_failure(const char* what);
 
 // Element i (from 1) of a point array. In the build that declares the arrays
 // with a fixed size an index beyond it is F6096 at the reading statement;
@@ -33,9 +35,9 @@ class Points {
   Points(std::span<const f32> values, i32 bound) : values_(values), bound_(bound) {}
   f32 operator()(i32 i, common::SourcePos where) const {
     if (bound_ > 0 && (i < 1 || i > bound_))
-      common::raise_fatal(common::err::kSubscript, common::Statement::debug, where);
-    if (i < 1 || static_cast<std::size_t>(i) > values_.size())
-      contract_failure("point array shorter than the point count");
+      common::raise_fatal(common::err::F6096, common::Statement::debug, where);
+    common::check(i >= 1 && static_cast<std::size_t>(i) <= values_.size(),
+                  "point array shorter than the point count");
     return values_[static_cast<std::size_t>(i) - 1];
   }
   bool empty() const { return values_.empty(); }
@@ -55,11 +57,11 @@ class Points {
   i32 bound_;
 };
 
-void banner(Package& p);
-void scale_dialogue(Package& p, const Points& X, const Points& Y, i32 N);
-void label_dialogue(Package& p);
-void frame_and_ticks(Package& p);
-void labels_and_title(Package& p);
+void banner(Parts& p);
+void scale_dialogue(Parts& p, const Points& X, const Points& Y, i32 N);
+void label_dialogue(Parts& p);
+void frame_and_ticks(Parts& p);
+void labels_and_title(Parts& p);
 void curve(const PLTSTA& s, const Profile& profile, video::Video& video, const Points& X,
            const Points& Y, i32 N);
 

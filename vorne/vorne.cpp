@@ -1,20 +1,8 @@
 #include "vorne/vorne.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "vorne/phases.h"
 
 namespace vorne {
-
-namespace detail {
-
-void contract_failure(const char* what) {
-  std::fprintf(stderr, "vorne: %s\n", what);
-  std::abort();
-}
-
-}  // namespace detail
 
 namespace {
 
@@ -27,11 +15,9 @@ Vorne::Vorne(Profile profile, console::Console& console, video::Video& video,
     : profile_(profile), console_(console), video_(video), kavrin_(kavrin) {}
 
 void Vorne::PLOTXY(std::span<const f32> X, std::span<const f32> Y, const i32& N) {
-  detail::Package p{profile_, console_, video_, kavrin_, s_};
+  detail::Parts p{profile_, console_, video_, kavrin_, s_};
   s_.LABLEN = kLabelLength;
-  // The build whose title is as long as a label has no LTITLE: it writes
-  // the title with LABLEN.
-  s_.LTITLE = profile_.title_length == kLabelLength ? 0 : profile_.title_length;
+  s_.LTITLE = profile_.has_ltitle ? profile_.title_length : 0;
   s_.IXL = 64;
   s_.IYT = 16;
   s_.IXR = 607;
@@ -60,7 +46,7 @@ void Vorne::PLTEND() { video_.SETTXT(); }
 
 namespace detail {
 
-void labels_and_title(Package& p) {
+void labels_and_title(Parts& p) {
   const PLTSTA& s = p.s;
   video::Video& v = p.video;
   v.SETCUR(30, 24);

@@ -21,6 +21,8 @@ using common::i32;
 struct Profile {
   bool banner = true;          // banner (wabrin) or " NEW GRAPH" / " ENTER COMMAND"
   i32 title_length = 24;       // 24 (wabrin) or 16 (wabrin1)
+  bool has_ltitle = true;      // LTITLE holds the title length (wabrin); without it
+                               // (wabrin1) the title is written LABLEN long
   i32 title_column = 28;       // 28 (wabrin) or 30 (wabrin1)
   bool clamp_to_frame = true;  // points held inside the frame (wabrin only)
   i32 array_bound = 0;         // declared size of X and Y; 0 = no bound (wabrin)

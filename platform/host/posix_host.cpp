@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/host/standard_descriptors.h"
+#include "platform/host/write_all.h"
+
 extern char** environ;
 
 namespace platform {
@@ -18,18 +21,6 @@ namespace {
 // Output is held until this much has gathered, or until someone may look.
 constexpr std::size_t kOutputBuffer = 1 << 16;
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 struct PosixHost::Impl {
@@ -37,8 +28,9 @@ struct PosixHost::Impl {
   OutputSink* echo = nullptr;
   bool input_terminal = false;
   bool output_terminal = false;
-  std::string output;   // written, not yet flushed
-  std::string pending;  // input taken from the descriptor (or pushed), not yet delivered
+  std::string output;    // written, not yet flushed
+  int output_error = 0;  // errno of the first write to standard output that failed
+  std::string pending;   // input taken from the descriptor (or pushed), not yet delivered
   bool last_was_cr = false;
   std::function<void(int)> waiter;
   std::function<void()> before_read;
@@ -56,24 +48,25 @@ struct PosixHost::Impl {
 
   void flush() {
     if (output.empty()) return;
-    // A console that cannot be written to has no one to tell; the bytes are
-    // dropped rather than piling up.
-    (void)write_all(channels.output_fd, output);
+    // After the first failure the bytes are dropped rather than piling up;
+    // the failure is told when the program ends.
+    if (output_error == 0) output_error = write_all(channels.output_fd, output);
     output.clear();
   }
 };
 
-PosixHost::PosixHost(Channels channels, OutputSink* console_echo) : impl_(new Impl) {
+PosixHost::PosixHost(Channels channels, OutputSink* console_echo)
+    : impl_(std::make_unique<Impl>()) {
   impl_->channels = channels;
   impl_->echo = console_echo;
   impl_->input_terminal = channels.input_is_terminal.value_or(isatty(channels.input_fd) == 1);
   impl_->output_terminal = channels.output_is_terminal.value_or(isatty(channels.output_fd) == 1);
+  // Standard output was closed and stands on /dev/null: nothing written
+  // there reaches anyone.
+  if (was_closed_at_start(channels.output_fd)) impl_->output_error = EBADF;
 }
 
-PosixHost::~PosixHost() {
-  impl_->flush();
-  delete impl_;
-}
+PosixHost::~PosixHost() { impl_->flush(); }
 
 console::ReadStatus PosixHost::read_line(std::string& line, std::size_t max) {
   line.clear();
@@ -135,6 +128,8 @@ void PosixHost::write(console::Stream stream, std::string_view bytes) {
 }
 
 void PosixHost::flush() { impl_->flush(); }
+
+int PosixHost::output_error() const { return impl_->output_error; }
 
 bool PosixHost::is_terminal(console::Stream stream) const {
   switch (stream) {

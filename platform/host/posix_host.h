@@ -5,11 +5,12 @@
 // terminal) is also shown on the emulated screen's teletype, as on the PC.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "console/host.h"
-#include "platform/screen/screen.h"
+#include "platform/output_sink.h"
 
 namespace platform {
 
@@ -27,6 +28,9 @@ class PosixHost final : public console::Host {
   // `console_echo` receives every byte written to standard output when
   // standard output is the console: the emulated screen's teletype.
   explicit PosixHost(Channels channels = {}, OutputSink* console_echo = nullptr);
+  // One host per set of descriptors: its buffers are the process's.
+  PosixHost(const PosixHost&) = delete;
+  PosixHost& operator=(const PosixHost&) = delete;
   ~PosixHost() override;
 
   console::ReadStatus read_line(std::string& line, std::size_t max) override;
@@ -35,6 +39,11 @@ class PosixHost final : public console::Host {
   bool is_terminal(console::Stream stream) const override;
   int run_command(const std::string& program, std::span<const std::string> args) override;
   std::optional<std::string> environment(std::string_view name) const override;
+
+  // The errno of the first write to standard output that failed (EBADF when
+  // it was closed at start-up), 0 while every byte went out. Output after
+  // a failure is dropped; the program tells the user when it ends.
+  int output_error() const;
 
   // Bytes already taken from standard input by someone else (the terminal
   // query's reader keeps what the user typed meanwhile): they come first.
@@ -51,7 +60,7 @@ class PosixHost final : public console::Host {
 
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace platform

@@ -16,7 +16,7 @@ std::optional<TermGraphics> parse_terminal_setting(std::string_view value) {
   return std::nullopt;
 }
 
-Hint hint_from_environment(const Environment& env) {
+Hint hint_from_environment(const TermVariables& env) {
   // tmux 3.3 passes no sixel through, whatever the outer terminal can do.
   if (env.tmux) return Hint::characters;
   const std::string_view term = env.term;

@@ -27,7 +27,8 @@ inline constexpr TermGraphics kDefaultCharacters = TermGraphics::blocks;
 std::optional<TermGraphics> parse_terminal_setting(std::string_view value);
 inline constexpr std::string_view kTerminalSettingValues = "sixel, unicode, blocks, braille, ascii";
 
-struct Environment {
+// The environment variables that hint at the terminal.
+struct TermVariables {
   std::string term{};          // TERM
   std::string term_program{};  // TERM_PROGRAM
   bool tmux = false;           // TMUX is set
@@ -39,7 +40,7 @@ enum class Hint : u8 {
   ascii,       // settled: not even the block characters
   ask,         // nothing known: ask the terminal
 };
-Hint hint_from_environment(const Environment& env);
+Hint hint_from_environment(const TermVariables& env);
 
 // Replies to the start-up query, picked out of the bytes read meanwhile.
 struct Replies {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/host/write_all.h"
 #include "platform/present/sixel.h"
 #include "platform/present/term_restore.h"
 
@@ -132,14 +133,9 @@ void TermView::leave() {
 
 void TermView::write(std::string_view bytes) {
   if (options_.before_write) options_.before_write();
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(options_.output_fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    // A terminal that went away (EIO after a hang-up) cannot be drawn on;
-    // the program goes on without a picture.
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  // A slow terminal is waited for. One that went away (EIO after a
+  // hang-up) cannot be drawn on; the program goes on without a picture.
+  (void)write_all(options_.output_fd, bytes);
 }
 
 }  // namespace platform::present

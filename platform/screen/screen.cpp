@@ -1,9 +1,9 @@
 #include "platform/screen/screen.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/font/font.h"
-#include "platform/present/trace.h"
 
 namespace platform {
 namespace {
@@ -14,6 +14,19 @@ static_assert(kWidthPx == video::kPlaneWidth && kHeightPx == 200,
               "the picture is the plane lines write into");
 constexpr std::size_t kTextRowPx = static_cast<std::size_t>(kCellPx) * kWidthPx;
 
+// One glyph row (a byte, leftmost pixel in bit 7) spread over the eight
+// one-byte pixels it covers. A label is drawn a row of eight at a time:
+// a plot can write millions of them (every tick of a fine step).
+constexpr std::size_t kCell = static_cast<std::size_t>(kCellPx);
+using PixelRow = std::array<u8, kCell>;
+constexpr std::array<PixelRow, 256> kSpread = [] {
+  std::array<PixelRow, 256> table{};
+  for (std::size_t bits = 0; bits < 256; ++bits)
+    for (std::size_t x = 0; x < kCell; ++x)
+      table[bits][x] = static_cast<u8>((bits >> (kCell - 1 - x)) & 1);
+  return table;
+}();
+
 }  // namespace
 
 void Screen::add_presenter(Presenter* presenter) {
@@ -23,13 +36,10 @@ void Screen::add_presenter(Presenter* presenter) {
 void Screen::remove_presenter(Presenter* presenter) { std::erase(presenters_, presenter); }
 
 void Screen::sync(SyncReason reason) {
-  if (trace_ != nullptr && (reason == SyncReason::before_read || reason == SyncReason::exit))
-    trace_->flush();
   for (Presenter* p : presenters_) p->present(frame_, reason);
 }
 
 void Screen::set_mode(u8 mode) {
-  if (trace_ != nullptr) trace_->mode(mode);
   sync(SyncReason::mode_change);
   frame_.mode = mode;
   update_plane();
@@ -42,23 +52,13 @@ void Screen::set_mode(u8 mode) {
 }
 
 void Screen::update_plane() {
-  if (frame_.graphics() && trace_ == nullptr)
+  if (frame_.graphics())
     offer_plane(video::DotPlane{.pixels = frame_.pixels.data(), .changes = &frame_.serial});
   else
     offer_plane(video::DotPlane{});
 }
 
-void Screen::write_dot(u16 x, u16 y, u8 colour) {
-  if (trace_ != nullptr) trace_->dot(x, y);
-  if (!frame_.graphics() || x >= kWidthPx || y >= kHeightPx) return;
-  u8& pixel = frame_.pixels[static_cast<std::size_t>(y) * kWidthPx + x];
-  const u8 value = colour & 1;
-  pixel = (colour & 0x80) != 0 ? static_cast<u8>(pixel ^ value) : value;
-  ++frame_.serial;
-}
-
 void Screen::write_dots(std::span<const video::Dot> dots) {
-  if (trace_ != nullptr) trace_->dots(dots);
   if (!frame_.graphics()) return;
   u8* const pixels = frame_.pixels.data();
   for (const video::Dot& d : dots) {
@@ -69,26 +69,22 @@ void Screen::write_dots(std::span<const video::Dot> dots) {
 }
 
 void Screen::set_cursor(u8 row, u8 column) {
-  if (trace_ != nullptr) trace_->setcur(column, row);
   frame_.cursor_row = row;
   frame_.cursor_column = column;
   ++frame_.serial;
 }
 
 video::Cursor Screen::read_cursor() {
-  if (trace_ != nullptr) trace_->getcur();
   return video::Cursor{frame_.cursor_row, frame_.cursor_column};
 }
 
 void Screen::write_char(u8 code, u8 attribute) {
-  if (trace_ != nullptr) trace_->chr(code);
   // Bit 7 asks for exclusive or on the graphics screen; the text screen has
   // no such form and always replaces.
   draw_char(code, frame_.graphics() && (attribute & 0x80) != 0);
 }
 
 void Screen::dos_output(u8 code) {
-  if (trace_ != nullptr) trace_->out(code);
   if (stdout_ != nullptr) {
     const char byte = static_cast<char>(code);
     stdout_->put(std::string_view(&byte, 1));
@@ -104,9 +100,11 @@ void Screen::draw_char(u8 code, bool exclusive_or) {
   u8* cell = frame_.pixels.data() + row * kTextRowPx + column * kCellPx;
   for (std::size_t y = 0; y < kCellPx; ++y) {
     u8* line = cell + y * kWidthPx;
-    for (std::size_t x = 0; x < kCellPx; ++x) {
-      const u8 bit = static_cast<u8>((g[y] >> (7 - x)) & 1);
-      line[x] = exclusive_or ? static_cast<u8>(line[x] ^ bit) : bit;
+    const PixelRow& bits = kSpread[g[y]];
+    if (exclusive_or) {
+      for (std::size_t x = 0; x < kCell; ++x) line[x] = static_cast<u8>(line[x] ^ bits[x]);
+    } else {
+      std::copy(bits.begin(), bits.end(), line);
     }
   }
   ++frame_.serial;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/types.h"
+#include "platform/output_sink.h"
 #include "video/bios.h"
 
 namespace platform {
@@ -58,15 +59,6 @@ class Presenter {
   virtual void present(const Frame& frame, SyncReason reason) = 0;
 };
 
-// Where the DOS character output goes: the process's standard output.
-class OutputSink {
- public:
-  virtual ~OutputSink() = default;
-  virtual void put(std::string_view bytes) = 0;
-};
-
-class Trace;
-
 // The emulated display.
 //
 // Mode: starts at 0 (whatever the program was started in), shown like text
@@ -74,9 +66,10 @@ class Trace;
 // cursor; only mode 6 is graphics.
 //
 // Dots: written into the picture only in graphics mode; in text mode there
-// is no pixel plane to write to, so they are dropped. Colour bit 0 is the
-// pixel value and bit 7 asks for exclusive or, as the PC's service does; a
-// batch is colour 1, plain write. Dots outside 640 x 200 are dropped.
+// is no pixel plane to write to, so they are dropped. A batch is colour 1,
+// plain write. Dots outside 640 x 200 are dropped. In graphics mode the
+// picture is offered as the dot plane, so lines set their dots straight
+// into it; a caller that must see every dot (the trace) wraps the screen.
 //
 // Characters: drawn with the project's font into the cell at the cursor,
 // replacing its 64 pixels (in text mode too, so every mode has a picture),
@@ -100,7 +93,6 @@ class Screen final : public video::Bios {
   Screen& operator=(const Screen&) = delete;
 
   void set_mode(u8 mode) override;
-  void write_dot(u16 x, u16 y, u8 colour) override;
   void write_dots(std::span<const video::Dot> dots) override;
   void set_cursor(u8 row, u8 column) override;
   video::Cursor read_cursor() override;
@@ -112,8 +104,7 @@ class Screen final : public video::Bios {
   // Presenters are not owned and must outlive their use by the screen.
   void add_presenter(Presenter* presenter);
   void remove_presenter(Presenter* presenter);
-  // Hands the frame to every presenter; the trace is flushed at a read and
-  // at exit so it is complete whenever the program waits or ends.
+  // Hands the frame to every presenter.
   void sync(SyncReason reason);
 
   // Where the DOS character output goes (the process's standard output);
@@ -121,12 +112,6 @@ class Screen final : public video::Bios {
   void set_stdout(OutputSink* sink) { stdout_ = sink; }
   // The console's echo on the screen.
   OutputSink& teletype() { return teletype_; }
-
-  // Not owned; nullptr turns the trace off.
-  void set_trace(Trace* trace) {
-    trace_ = trace;
-    update_plane();
-  }
 
  private:
   class Teletype final : public OutputSink {
@@ -139,7 +124,7 @@ class Screen final : public video::Bios {
   };
 
   // Lines may set their dots straight into the picture only in graphics
-  // mode with no trace: the trace must see every dot as a request, in order.
+  // mode: the text screen has no pixel plane.
   void update_plane();
   void draw_char(u8 code, bool exclusive_or);
   void teletype_byte(u8 code);
@@ -148,7 +133,6 @@ class Screen final : public video::Bios {
   Frame frame_;
   std::vector<Presenter*> presenters_;
   OutputSink* stdout_ = nullptr;
-  Trace* trace_ = nullptr;
   Teletype teletype_{*this};
 };
 

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/present/png.h"
 #include "tests/e2e/demo_golden.h"
+#include "tests/support/pbm.h"
+#include "tests/support/png_decode.h"
 #include "tests/support/scripted_host.h"
 
 namespace {
@@ -48,11 +49,12 @@ std::string transcript(const std::string& input, const demo_e2e::Run& r) {
 // A snapshot's picture as the plain PBM of the golden files.
 std::string pbm_of_png(const path& png) {
   const std::string bytes = demo_e2e::slurp(png);
-  const auto pixels = platform::decode_png(std::vector<platform::u8>(bytes.begin(), bytes.end()));
+  const auto pixels =
+      test_support::decode_png(std::vector<platform::u8>(bytes.begin(), bytes.end()));
   if (!pixels) return "not a 640 x 200 PNG: " + png.string() + "\n";
   platform::Frame frame;
   std::copy(pixels->begin(), pixels->end(), frame.pixels.begin());
-  return platform::encode_pbm(frame);
+  return test_support::encode_pbm(frame);
 }
 
 const Case kCases[] = {

@@ -10,9 +10,10 @@
 
 #include "demo/profiles.h"
 #include "demo/run.h"
-#include "platform/present/png.h"
+#include "platform/present/cell_text.h"
 #include "platform/screen/screen.h"
 #include "tests/e2e/demo_golden.h"
+#include "tests/support/pbm.h"
 #include "tests/support/scripted_host.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST(DemoRun, ScreensAtBothPausesOfACycle) {
       // The same answers as the programs' normal_cycle run: the same screens.
       const std::string stem =
           "screens/demo/" + program + "_normal_cycle_000" + std::to_string(i + 1);
-      demo_e2e::expect_golden(stem + ".pbm", platform::encode_pbm(o.pauses[i]));
+      demo_e2e::expect_golden(stem + ".pbm", test_support::encode_pbm(o.pauses[i]));
       demo_e2e::expect_golden(stem + ".txt", platform::cell_text(o.pauses[i]));
     }
   }

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/present/png.h"
 #include "platform/present/term_query.h"
 #include "tests/e2e/view_png.h"
 #include "tests/e2e/view_pty.h"
+#include "tests/support/png_decode.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST(TerminalView, SixelPictureIsTheSnapshotWithRowsDoubled) {
             0);
   std::ifstream in(dir / "shots" / "screen-0001.png", std::ios::binary);
   const auto snapshot =
-      platform::decode_png(std::vector<platform::u8>(std::istreambuf_iterator<char>(in), {}));
+      test_support::decode_png(std::vector<common::u8>(std::istreambuf_iterator<char>(in), {}));
   ASSERT_TRUE(snapshot) << "the snapshot taken at the same pause";
   const view_test::Gray image = view_test::read_png((dir / "picture.png").string());
   ASSERT_EQ(image.width, 640);

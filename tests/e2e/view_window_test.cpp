@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/present/png.h"
 #include "tests/e2e/view_x11.h"
+#include "tests/support/png_decode.h"
 
 #if WABRIN_TEST_XLIB
 #include <X11/Xlib.h>
@@ -290,7 +290,8 @@ TEST_F(WindowOnX, TheProgramShowsItsGraphAndEndsWhenTheWindowCloses) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   ASSERT_TRUE(fs::exists(first)) << "the program reached the pause";
   std::ifstream in(first, std::ios::binary);
-  const auto pixels = decode_png(std::vector<u8>(std::istreambuf_iterator<char>(in), {}));
+  const auto pixels =
+      test_support::decode_png(std::vector<u8>(std::istreambuf_iterator<char>(in), {}));
   ASSERT_TRUE(pixels);
   auto frame = std::make_unique<Frame>();
   frame->mode = video::kModeGraphics;

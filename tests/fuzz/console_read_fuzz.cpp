@@ -48,7 +48,7 @@ void run_case(unsigned selector, std::string_view input) {
   // loop ends; the bound only guards against a fault in that reasoning.
   for (std::size_t round = 0; round <= input.size() + 2; ++round) {
     try {
-      console.write_line(" PROMPT", here("fuzz"));
+      console.write_line(" PROMPT");
       if ((selector & 32u) != 0) console.pause(" ");
       f32 x[4] = {1, 1, 1, 1};
       std::string var(16, '?');

@@ -13,11 +13,6 @@ void RecordingBios::set_mode(u8 mode) {
   cells_.fill(0);
 }
 
-void RecordingBios::write_dot(u16 x, u16 y, u8 colour) {
-  requests_.push_back({BiosRequest::Kind::dot, x, y});
-  if (x < kWidthPx && y < kHeightPx) pixels_[index(x, y)] = colour & 1;
-}
-
 void RecordingBios::write_dots(std::span<const Dot> dots) {
   ++batches_;
   for (const Dot& d : dots) {

@@ -44,7 +44,6 @@ class RecordingBios final : public video::Bios {
   explicit RecordingBios(StdoutIs stdout_is = StdoutIs::console) : stdout_is_(stdout_is) {}
 
   void set_mode(u8 mode) override;
-  void write_dot(u16 x, u16 y, u8 colour) override;
   void write_dots(std::span<const Dot> dots) override;
   void set_cursor(u8 row, u8 column) override;
   Cursor read_cursor() override;

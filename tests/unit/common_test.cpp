@@ -42,18 +42,16 @@ TEST(Checked, OverflowRaisesF6099AtTheCallersLine) {
     (void)ck::mul(46341, 46341, here("vorne"));
     FAIL();
   } catch (const FatalError& e) {
-    EXPECT_EQ(e.number, 99);
+    EXPECT_EQ(e.number, err::F6099);
     ASSERT_TRUE(e.where);
     EXPECT_EQ(e.where->line, line);
     EXPECT_EQ(fatal_report(e), "\r\nvorne(" + std::to_string(line) +
                                    ") : run-time error F6099: $DEBUG\r\n- integer overflow\r\n");
   }
-  EXPECT_EQ(wrap::mul(65536, 65536), 0);
-  EXPECT_EQ(wrap::add(2147483647, 1), -2147483647 - 1);
 }
 
 TEST(FatalReport, ReadErrorsNameTheFile) {
-  const FatalError e{err::kInvalidNumber, Statement::read, SourcePos{"vorne", 42}, "CON"};
+  const FatalError e{err::F6103, Statement::read, SourcePos{"vorne", 42}, "CON"};
   EXPECT_EQ(fatal_report(e),
             "\r\nvorne(42) : run-time error F6103: READ(CON)\r\n- invalid number\r\n");
 }

@@ -12,6 +12,7 @@
 namespace console {
 namespace {
 
+using namespace common::err;  // F6103 and the other error numbers
 using common::f64;
 using common::i32;
 
@@ -56,29 +57,29 @@ TEST(NumberRules, Table) {
       {.text = "-3.402823466385289e38", .value = -3.402823466385289e38},
       {.text = "1e-999999999", .value = 0.0},
       {.text = "1e-50", .value = 1e-50},
-      {.text = "1e", .error = 103},
-      {.text = "1e+", .error = 103},
-      {.text = "1-", .error = 103},
-      {.text = "1.2.3", .error = 103},
-      {.text = ".5.", .error = 103},
-      {.text = "..5", .error = 102},
-      {.text = "-..", .error = 102},
-      {.text = "1.5x", .error = 103},
-      {.text = "x", .error = 103},
-      {.text = "1e5.0", .error = 103},
-      {.text = "1E+-5", .error = 103},
-      {.text = "inf", .error = 103},
-      {.text = "nan", .error = 103},
-      {.text = std::string("5\0", 2), .error = 103},
+      {.text = "1e", .error = F6103},
+      {.text = "1e+", .error = F6103},
+      {.text = "1-", .error = F6103},
+      {.text = "1.2.3", .error = F6103},
+      {.text = ".5.", .error = F6103},
+      {.text = "..5", .error = F6102},
+      {.text = "-..", .error = F6102},
+      {.text = "1.5x", .error = F6103},
+      {.text = "x", .error = F6103},
+      {.text = "1e5.0", .error = F6103},
+      {.text = "1E+-5", .error = F6103},
+      {.text = "inf", .error = F6103},
+      {.text = "nan", .error = F6103},
+      {.text = std::string("5\0", 2), .error = F6103},
       // The bound is the double next above the largest float.
       // Doubles here are 2^75 (about 3.8e22) apart: ...891e38 rounds to the
       // bound itself and passes, ...894e38 rounds to the double after it.
       {.text = "3.4028234663852891e38", .value = kLargestReal},
-      {.text = "3.4028234663852894e38", .error = 104},
-      {.text = "-3.5e38", .error = 104},
-      {.text = "1e39", .error = 104},
-      {.text = "1e999999999", .error = 104},
-      {.text = "1e99999999999999999999999", .error = 104},
+      {.text = "3.4028234663852894e38", .error = F6104},
+      {.text = "-3.5e38", .error = F6104},
+      {.text = "1e39", .error = F6104},
+      {.text = "1e999999999", .error = F6104},
+      {.text = "1e99999999999999999999999", .error = F6104},
   };
   for (const NumberRow& row : rows) {
     SCOPED_TRACE("text «" + row.text + "» implied " + std::to_string(row.implied));
@@ -92,7 +93,7 @@ TEST(NumberRules, Table) {
 }
 
 TEST(NumberRules, MillionDigitsAreDecidedWithoutOverflow) {
-  EXPECT_EQ(parse_number("1" + std::string(1'000'000, '0'), 0).error, 104);
+  EXPECT_EQ(parse_number("1" + std::string(1'000'000, '0'), 0).error, F6104);
   const NumberResult tiny = parse_number("0." + std::string(1'000'000, '0') + "1", 0);
   EXPECT_EQ(tiny.error, 0);
   EXPECT_EQ(tiny.value, 0.0);
@@ -130,16 +131,16 @@ TEST(LineRules, BothBuilds) {
       // The last line of a file without its line end.
       {"abc", false, ok("abc\n"), ok("abc")},
       {"abc" + nul + nul, false, ok("abc\n"), ok("abc" + nul + nul)},
-      {nul, false, fails(501), ok(nul)},
+      {nul, false, fails(F6501), ok(nul)},
       {"abc\x1a\x1a", false, ok("abc\n"), ok("abc")},
-      {"\x1a", false, fails(501), fails(501)},
-      {"\x1a\r\n", true, fails(501), fails(501)},
-      {"x\x1a\r\n", true, fails(501), fails(501)},
+      {"\x1a", false, fails(F6501), fails(F6501)},
+      {"\x1a\r\n", true, fails(F6501), fails(F6501)},
+      {"x\x1a\r\n", true, fails(F6501), fails(F6501)},
       // Lines made on this system end in LF alone.
-      {"\x1a\n", false, fails(501), fails(501)},
-      {"3.5\x1a\n", false, fails(501), fails(501)},
+      {"\x1a\n", false, fails(F6501), fails(F6501)},
+      {"3.5\x1a\n", false, fails(F6501), fails(F6501)},
       {"a\x1a b\n", false, ok("a\x1a b\n"), ok("a\x1a b\n")},
-      {full, true, fails(407), fails(407)},
+      {full, true, fails(F6407), fails(F6407)},
       {almost, true, ok(almost + "\n"), ok(almost)},
       {full, false, ok(full), ok(full)},
   };

@@ -12,6 +12,7 @@
 namespace console {
 namespace {
 
+using namespace common::err;  // F6103 and the other error numbers
 using common::bits;
 using common::here;
 using common::u32;
@@ -64,7 +65,7 @@ TEST(Records, CarriageControl) {
     SCOPED_TRACE(row.records.front());
     ScriptedHost host;
     Console console(demo::kWabrin.console, host);
-    for (const std::string& r : row.records) console.write_line(r, here("t"));
+    for (const std::string& r : row.records) console.write_line(r);
     EXPECT_EQ(host.output(), row.bytes);
     EXPECT_TRUE(console.line_open());
   }
@@ -80,8 +81,8 @@ TEST(Records, BannerFormatAfterARead) {
   f32 x = 0;
   f32* vars[] = {&x};
   console.read_list(vars, here("t"));
-  console.write(banner, here("t"));
-  console.write_line(" NEXT", here("t"));
+  console.write(banner);
+  console.write_line(" NEXT");
   EXPECT_EQ(host.output(), "\r\nNEW GRAPH\r\nENTER COMMAND\r\n\r\nNEXT");
 }
 
@@ -120,14 +121,14 @@ TEST(Dialogue, PromptAndAnswerInEachConsoleArrangement) {
     SCOPED_TRACE(row.name);
     ScriptedHost host({"1"}, row.terminals);
     Console console(demo::kWabrin.console, host);
-    console.write_line(" AMPLITUDE OF SINE WAVE = ", here("t"));
+    console.write_line(" AMPLITUDE OF SINE WAVE = ");
     f32 x = 0;
     f32* vars[] = {&x};
     console.read_list(vars, here("t"));
     EXPECT_EQ(x, 1.0f);
     // Shared: the read ended the line, so the next record starts in place.
     EXPECT_EQ(console.line_open(), !(row.terminals.input && row.terminals.output));
-    console.write_line(" NEXT", here("t"));
+    console.write_line(" NEXT");
     console.finish();
     EXPECT_EQ(host.transcript(), row.transcript);
     EXPECT_FALSE(console.line_open());
@@ -157,25 +158,25 @@ TEST(ListRead, OneRealInBothBuildsAndArrangements) {
       {.lines = {"2*4"}, .bits = 0x40800000},
       {.lines = {"2*"}, .bits = 0x3F800000},  // two null values
       {.lines = {std::string(99, '0') + "2"}, .bits = 0x40000000},
-      {.lines = {std::string(100, '0') + "2"}, .error = 103},
-      {.lines = {"0*4"}, .error = 502},
-      {.lines = {"-1*4"}, .error = 502},
-      {.lines = {"1.5*4"}, .error = 101},
-      {.lines = {"*4"}, .error = 101},
-      {.lines = {"99999999999*4"}, .error = 100},
-      {.lines = {"2*3*4"}, .error = 503},
-      {.lines = {"'4'"}, .error = 504},
-      {.lines = {"'4"}, .error = 504},
-      {.lines = {"(1,2)"}, .error = 504},
-      {.lines = {"2*'a'"}, .error = 504},
-      {.lines = {"x"}, .error = 103},
-      {.lines = {"1e"}, .error = 103},
-      {.lines = {"..5"}, .error = 102},
-      {.lines = {"1e999999999"}, .error = 104},
-      {.lines = {}, .error = 501},
-      {.lines = {"", "  "}, .error = 501},
-      {.lines = {"\x1a"}, .error = 501},
-      {.lines = {"3.5\x1a"}, .error = 501},
+      {.lines = {std::string(100, '0') + "2"}, .error = F6103},
+      {.lines = {"0*4"}, .error = F6502},
+      {.lines = {"-1*4"}, .error = F6502},
+      {.lines = {"1.5*4"}, .error = F6101},
+      {.lines = {"*4"}, .error = F6101},
+      {.lines = {"99999999999*4"}, .error = F6100},
+      {.lines = {"2*3*4"}, .error = F6503},
+      {.lines = {"'4'"}, .error = F6504},
+      {.lines = {"'4"}, .error = F6504},
+      {.lines = {"(1,2)"}, .error = F6504},
+      {.lines = {"2*'a'"}, .error = F6504},
+      {.lines = {"x"}, .error = F6103},
+      {.lines = {"1e"}, .error = F6103},
+      {.lines = {"..5"}, .error = F6102},
+      {.lines = {"1e999999999"}, .error = F6104},
+      {.lines = {}, .error = F6501},
+      {.lines = {"", "  "}, .error = F6501},
+      {.lines = {"\x1a"}, .error = F6501},
+      {.lines = {"3.5\x1a"}, .error = F6501},
   };
   for (const auto& [build, profile] : kBuilds) {
     for (const auto& [arrangement, terminals] : kConsoles) {
@@ -255,12 +256,12 @@ TEST(ListRead, OverlongLinesAreRefusedNotCut) {
   };
   const Row rows[] = {
       // 130 blanks and «3.5» with CR LF is 135 bytes: more than a terminal line holds.
-      {"terminal line past 132", std::string(130, ' ') + "3.5", kTerminal, 407},
-      {"terminal line of 131 characters", std::string(130, ' ') + "5", kTerminal, 407},
-      {"value beyond what a pipe line can hold", std::string(2 << 20, ' ') + "3.5", kPiped, 407},
+      {"terminal line past 132", std::string(130, ' ') + "3.5", kTerminal, F6407},
+      {"terminal line of 131 characters", std::string(130, ' ') + "5", kTerminal, F6407},
+      {"value beyond what a pipe line can hold", std::string(2 << 20, ' ') + "3.5", kPiped, F6407},
       // A million digits: too long a value from a pipe, too long a line at a terminal.
-      {"million-digit value from a pipe", "1" + std::string(1'000'000, '0'), kPiped, 103},
-      {"million-digit value at a terminal", "1" + std::string(1'000'000, '0'), kTerminal, 407},
+      {"million-digit value from a pipe", "1" + std::string(1'000'000, '0'), kPiped, F6103},
+      {"million-digit value at a terminal", "1" + std::string(1'000'000, '0'), kTerminal, F6407},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -280,8 +281,9 @@ TEST(ListRead, OverlongLinesAreRefusedNotCut) {
 }
 
 TEST(ListRead, BuildsDifferInTrailingNuls) {
-  for (const auto& [build, profile, error] : {std::tuple{"wabrin", demo::kWabrin.console, 0},
-                                              std::tuple{"wabrin1", demo::kWabrin1.console, 103}}) {
+  for (const auto& [build, profile, error] :
+       {std::tuple{"wabrin", demo::kWabrin.console, 0},
+        std::tuple{"wabrin1", demo::kWabrin1.console, F6103}}) {
     SCOPED_TRACE(build);
     ScriptedHost host;
     host.feed(std::string("2.5\0\0", 5));
@@ -301,7 +303,7 @@ TEST(ListRead, ReadFailureAndEndWithoutLineEnd) {
   Console console(demo::kWabrin.console, failing);
   f32 x = 0;
   f32* vars[] = {&x};
-  EXPECT_EQ(fatal_number([&] { console.read_list(vars, here("t")); }), 500);
+  EXPECT_EQ(fatal_number([&] { console.read_list(vars, here("t")); }), F6500);
 
   for (const auto& [build, profile] : kBuilds) {
     SCOPED_TRACE(build);
@@ -310,7 +312,7 @@ TEST(ListRead, ReadFailureAndEndWithoutLineEnd) {
     Console c(profile, host);
     c.read_list(vars, here("t"));
     EXPECT_EQ(x, 4.25f);
-    EXPECT_EQ(fatal_number([&] { c.read_list(vars, here("t")); }), 501);
+    EXPECT_EQ(fatal_number([&] { c.read_list(vars, here("t")); }), F6501);
   }
 }
 
@@ -338,12 +340,12 @@ TEST(FormattedRead, RealFields5F13_6) {
       // 13 characters per field: the rest of a long number is the next field.
       {.line = "1234567890123456", .values = {1234567.890123f, 4.56e-4f, 0, 0}},
       {.line = "0,-1,6.5,0.5,99", .values = {0, -1e-6f, 6.5f, 0.5f}},
-      {.line = "1.5x", .error = 103},
-      {.line = "1..5", .error = 103},
-      {.line = "..5", .error = 102},
+      {.line = "1.5x", .error = F6103},
+      {.line = "1..5", .error = F6103},
+      {.line = "..5", .error = F6102},
       // With 6 implied decimals «9e38» would be 9e32: the point makes it 9e38.
-      {.line = "9.e38", .error = 104},
-      {.line = "\x1a", .error = 501},
+      {.line = "9.e38", .error = F6104},
+      {.line = "\x1a", .error = F6501},
   };
   const FormatItem format[] = {RealField{.repeat = 5, .width = 13, .decimals = 6}};
   for (const auto& [build, profile] : kBuilds) {
@@ -416,7 +418,7 @@ TEST(FormattedRead, RecordEndsAndLiterals) {
   ScriptedHost literal({"abc"});
   Console c(demo::kWabrin.console, literal);
   const FormatItem bad[] = {Literal{"X"}, CharField{}};
-  EXPECT_EQ(fatal_number([&] { c.read_formatted(bad, vars, here("t")); }), 509);
+  EXPECT_EQ(fatal_number([&] { c.read_formatted(bad, vars, here("t")); }), F6509);
 }
 
 // ---- The fatal ending --------------------------------------------------
@@ -426,7 +428,7 @@ TEST(FatalEnding, ReportFromTheReadingStatementThenTheOpenLineEnds) {
     SCOPED_TRACE(arrangement);
     ScriptedHost host({"x"}, terminals);
     Console console(demo::kWabrin.console, host);
-    console.write_line(" Input Xmin, Xmax, Ymin, Ymax", here("vorne"));
+    console.write_line(" Input Xmin, Xmax, Ymin, Ymax");
     f32 x = 0;
     f32* vars[] = {&x};
     const common::i32 line = __LINE__ + 2;
@@ -529,7 +531,7 @@ TEST(Pause, MessagesAndTheLineOpenFlag) {
   Console console(demo::kWabrin.console, host);
   console.pause(" ");
   EXPECT_FALSE(console.line_open());
-  console.write_line(" PROMPT", here("t"));
+  console.write_line(" PROMPT");
   console.pause(std::nullopt);
   EXPECT_TRUE(console.line_open());  // the pause leaves the flag as it was
   console.pause("");

@@ -1,6 +1,6 @@
 // Lines set straight into the picture must give exactly what their batches
 // give: the same pixels and the same change count, line after line. The
-// batch path is forced by a trace, which must see every dot.
+// batch path is forced by drawing through a trace, which must see every dot.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -15,42 +15,38 @@ namespace {
 using platform::Screen;
 using video::i32;
 
-bool offers_plane(const Screen& screen) { return screen.dot_plane().pixels != nullptr; }
+bool offers_plane(const video::Bios& bios) { return bios.dot_plane().pixels != nullptr; }
 
-TEST(DotPlane, OfferedOnlyInGraphicsModeWithoutATrace) {
+TEST(DotPlane, OfferedOnlyInGraphicsModeAndNeverThroughATrace) {
   Screen screen;
-  platform::Trace trace;
+  platform::Trace trace(screen);
   std::string error;
   ASSERT_TRUE(trace.open("/dev/null", error)) << error;
 
   EXPECT_FALSE(offers_plane(screen)) << "no mode set yet: no pixel plane";
-  screen.set_mode(video::kModeGraphics);
+  trace.set_mode(video::kModeGraphics);
   EXPECT_TRUE(offers_plane(screen));
-  screen.set_trace(&trace);
-  EXPECT_FALSE(offers_plane(screen)) << "the trace must see every dot";
-  screen.set_trace(nullptr);
-  EXPECT_TRUE(offers_plane(screen));
-  screen.set_mode(video::kModeText);
+  EXPECT_FALSE(offers_plane(trace)) << "the trace must see every dot";
+  trace.set_mode(video::kModeText);
   EXPECT_FALSE(offers_plane(screen)) << "text mode drops dots";
-  screen.set_trace(&trace);
   screen.set_mode(video::kModeGraphics);
-  EXPECT_FALSE(offers_plane(screen)) << "a mode set keeps the trace's claim";
+  EXPECT_TRUE(offers_plane(screen));
+  EXPECT_FALSE(offers_plane(trace));
 }
 
 TEST(DotPlane, LinesDrawnDirectlyMatchTheirBatches) {
   Screen direct;
   Screen batched;
-  platform::Trace trace;
+  platform::Trace trace(batched);
   std::string error;
   ASSERT_TRUE(trace.open("/dev/null", error)) << error;
-  batched.set_trace(&trace);
   direct.set_mode(video::kModeGraphics);
-  batched.set_mode(video::kModeGraphics);
+  trace.set_mode(video::kModeGraphics);
   ASSERT_TRUE(offers_plane(direct));
-  ASSERT_FALSE(offers_plane(batched));
+  ASSERT_FALSE(offers_plane(trace));
 
   video::Video on_plane(direct);
-  video::Video by_batch(batched);
+  video::Video by_batch(trace);
   // End points well past every edge and below zero too: the clamp must keep
   // the plane's writes inside the picture.
   std::mt19937 random(7);

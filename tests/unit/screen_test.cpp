@@ -15,8 +15,12 @@
 
 #include "platform/font/font.h"
 #include "platform/launch.h"
+#include "platform/present/cell_text.h"
 #include "platform/present/png.h"
+#include "platform/present/snapshot_presenter.h"
 #include "platform/present/trace.h"
+#include "tests/support/pbm.h"
+#include "tests/support/png_decode.h"
 #include "video/video.h"
 
 namespace {
@@ -157,24 +161,22 @@ TEST(ScreenMode, AModeSetClearsHomesAndIsSeenBeforeAndAfter) {
 TEST(ScreenDots, AreWrittenOnlyOnTheGraphicsScreen) {
   Screen screen;
   Video video(screen);
+  const video::Dot corners[] = {{3, 4}, {639, 199}};
   video.SETTXT();
   video.DRLINE(0, 10, 100, 10);
-  screen.write_dot(3, 3, 1);
+  screen.write_dots(corners);
   EXPECT_EQ(lit_count(screen), 0) << "text mode has no pixel plane";
 
   video.SETGRF();
-  const video::Dot far[] = {{640, 0}, {0, 200}, {65535, 65535}};
+  const video::Dot far[] = {{640, 0}, {0, 200}, {65535, 65535}, {65535, 7}};
   screen.write_dots(far);
-  screen.write_dot(65535, 7, 1);
   EXPECT_EQ(lit_count(screen), 0) << "dots off the screen touch nothing";
 
-  screen.write_dot(3, 4, 1);
-  screen.write_dot(3, 4, 1);  // plain write: lit stays lit
+  screen.write_dots(corners);
+  screen.write_dots(corners);  // plain write: lit stays lit
   EXPECT_TRUE(lit(screen, 3, 4));
-  screen.write_dot(3, 4, 0x81);  // bit 7: exclusive or
-  EXPECT_FALSE(lit(screen, 3, 4));
-  screen.write_dot(639, 199, 1);
   EXPECT_TRUE(lit(screen, 639, 199));
+  EXPECT_EQ(lit_count(screen), 2);
 }
 
 TEST(ScreenText, AGlyphReplacesTheWholeCell) {
@@ -386,7 +388,7 @@ TEST(ScreenGolden, ScrollingTheGraphicsScreen) {
   EXPECT_EQ(row_text(screen, 6)[0], 'Y');
   EXPECT_FALSE(lit(screen, 100, 199)) << "the bottom text row is new and empty";
   EXPECT_TRUE(lit(screen, 100, 191)) << "the bottom line moved up by 8 pixel rows";
-  expect_golden("scroll_graphics.pbm", platform::encode_pbm(screen.frame()));
+  expect_golden("scroll_graphics.pbm", test_support::encode_pbm(screen.frame()));
   expect_golden("scroll_graphics.txt", platform::cell_text(screen.frame()));
 }
 
@@ -397,14 +399,15 @@ TEST(ScreenTrace, RecordsEveryRequestInOrder) {
       "mode 6\ndot 0 0\ndot 1 0\ndot 2 1\nsetcur 79 3\n"
       "char 41\ngetcur\nout 0D\nout 0A\n";
   {
-    platform::Trace trace;
+    Screen screen;
+    platform::Trace trace(screen);
     std::string error;
     ASSERT_TRUE(trace.open(path, error)) << error;
-    Screen screen;
     Stdout out(screen, StdoutIs::console);
-    screen.set_trace(&trace);
-    Video video(screen);
+    screen.add_presenter(&trace);
+    Video video(trace);
     video.SETGRF();
+    EXPECT_FALSE(trace.dot_plane().pixels) << "lines drawn through the trace come as batches";
     video.DRLINE(0, 0, 2, 1);
     video.SETCUR(79, 3);
     const char* text = "A";
@@ -412,12 +415,17 @@ TEST(ScreenTrace, RecordsEveryRequestInOrder) {
     screen.teletype().put("not traced");  // console echo is not a platform request
     screen.sync(SyncReason::before_read);
     EXPECT_EQ(read_file(path), expected) << "the trace is complete at a read";
-    screen.set_trace(nullptr);
-    video.SETTXT();
+    EXPECT_TRUE(lit(screen, 1, 0) && lit(screen, 2, 1)) << "the screen got every request";
+    EXPECT_EQ(row_text(screen, 3).substr(79), "A");
+    EXPECT_EQ(screen.frame().cursor_row, 4) << "the line break reached the console";
+    screen.remove_presenter(&trace);
+    Video untraced(screen);
+    untraced.SETTXT();
   }
-  EXPECT_EQ(read_file(path), expected) << "nothing after the trace was turned off";
+  EXPECT_EQ(read_file(path), expected) << "nothing that went around the trace";
 
-  platform::Trace bad;
+  Screen screen;
+  platform::Trace bad(screen);
   std::string error;
   EXPECT_FALSE(bad.open((dir / "no/such/dir/trace").string(), error));
   EXPECT_NE(error.find("cannot write the trace file"), std::string::npos) << error;
@@ -427,12 +435,11 @@ TEST(ScreenTrace, KeepsUpWithManyDots) {
   const fs::path dir = fresh_dir("trace-many");
   const std::string path = (dir / "trace.txt").string();
   {
-    platform::Trace trace;
+    Screen screen;
+    platform::Trace trace(screen);
     std::string error;
     ASSERT_TRUE(trace.open(path, error)) << error;
-    Screen screen;
-    screen.set_trace(&trace);
-    Video video(screen);
+    Video video(trace);
     video.SETGRF();
     for (i32 i = 0; i < 2000; ++i) video.DRLINE(0, i % 200, 639, 199 - i % 200);
     EXPECT_EQ(trace.error(), "");
@@ -458,10 +465,10 @@ TEST(ScreenFiles, PngAndPbmRoundTrip) {
     const Frame f = random_frame(rng, density);
     const std::vector<u8> png = platform::encode_png(f);
     ASSERT_FALSE(png.empty());
-    const auto from_png = platform::decode_png(png);
+    const auto from_png = test_support::decode_png(png);
     ASSERT_TRUE(from_png.has_value());
     EXPECT_TRUE(std::equal(from_png->begin(), from_png->end(), f.pixels.begin()));
-    const auto from_pbm = platform::decode_pbm(platform::encode_pbm(f));
+    const auto from_pbm = test_support::decode_pbm(test_support::encode_pbm(f));
     ASSERT_TRUE(from_pbm.has_value());
     EXPECT_TRUE(std::equal(from_pbm->begin(), from_pbm->end(), f.pixels.begin()));
   }
@@ -485,24 +492,26 @@ TEST(ScreenFiles, PngIsOneBitGreyWithLitPixelsWhite) {
 TEST(ScreenFiles, DecodersRejectMalformedInput) {
   Frame f;
   const std::vector<u8> png = platform::encode_png(f);
-  EXPECT_FALSE(platform::decode_png({}).has_value());
-  EXPECT_FALSE(platform::decode_png(std::vector<u8>(png.begin(), png.begin() + 40)).has_value());
+  EXPECT_FALSE(test_support::decode_png({}).has_value());
+  EXPECT_FALSE(
+      test_support::decode_png(std::vector<u8>(png.begin(), png.begin() + 40)).has_value());
   std::vector<u8> flipped = png;
   flipped[png.size() / 2] ^= 0xFF;
-  EXPECT_FALSE(platform::decode_png(flipped).has_value());
-  const std::string pbm = platform::encode_pbm(f);
-  EXPECT_FALSE(platform::decode_pbm("P1\n640 199\n").has_value());
-  EXPECT_FALSE(platform::decode_pbm(pbm + "0").has_value());
-  EXPECT_FALSE(platform::decode_pbm(pbm.substr(0, pbm.size() - 5)).has_value());
-  EXPECT_FALSE(platform::decode_pbm("P4\n640 200\n" + pbm.substr(11)).has_value());
+  EXPECT_FALSE(test_support::decode_png(flipped).has_value());
+  const std::string pbm = test_support::encode_pbm(f);
+  EXPECT_FALSE(test_support::decode_pbm("P1\n640 199\n").has_value());
+  EXPECT_FALSE(test_support::decode_pbm(pbm + "0").has_value());
+  EXPECT_FALSE(test_support::decode_pbm(pbm.substr(0, pbm.size() - 5)).has_value());
+  EXPECT_FALSE(test_support::decode_pbm("P4\n640 200\n" + pbm.substr(11)).has_value());
 }
 
 // What a pause over a graph leaves in the snapshot folder.
 TEST(ScreenSnapshots, AreWrittenAtReadsInGraphicsModeAndWhenItIsLeft) {
   const fs::path dir = fresh_dir("snapshots") / "made" / "here";
   std::string error;
-  ASSERT_TRUE(platform::SnapshotPresenter::prepare(dir.string(), error)) << error;
-  platform::SnapshotPresenter snapshots(dir.string());
+  const auto opened = platform::SnapshotPresenter::open(dir.string(), error);
+  ASSERT_TRUE(opened) << error;
+  platform::SnapshotPresenter& snapshots = *opened;
   Screen screen;
   Stdout out(screen, StdoutIs::console);
   screen.add_presenter(&snapshots);
@@ -531,21 +540,24 @@ TEST(ScreenSnapshots, AreWrittenAtReadsInGraphicsModeAndWhenItIsLeft) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"screen-0001.png", "screen-0001.txt",
                                              "screen-0002.png", "screen-0002.txt"}));
-  const auto pixels = platform::decode_png([&] {
+  const auto pixels = test_support::decode_png([&] {
     const std::string s = read_file(dir / "screen-0001.png");
     return std::vector<u8>(s.begin(), s.end());
   }());
   ASSERT_TRUE(pixels.has_value());
   Frame decoded;
   std::copy(pixels->begin(), pixels->end(), decoded.pixels.begin());
-  expect_golden("pause.pbm", platform::encode_pbm(decoded));
+  expect_golden("pause.pbm", test_support::encode_pbm(decoded));
   expect_golden("pause.txt", read_file(dir / "screen-0001.txt"));
   EXPECT_EQ(read_file(dir / "screen-0001.txt"), read_file(dir / "screen-0002.txt"));
 }
 
 TEST(ScreenSnapshots, AtExitOnlyWhenTheGraphChangedSinceTheLastOne) {
   const fs::path dir = fresh_dir("snapshots-exit");
-  platform::SnapshotPresenter snapshots(dir.string());
+  std::string error;
+  const auto opened = platform::SnapshotPresenter::open(dir.string(), error);
+  ASSERT_TRUE(opened) << error;
+  platform::SnapshotPresenter& snapshots = *opened;
   Screen screen;
   screen.add_presenter(&snapshots);
   Video video(screen);
@@ -563,15 +575,18 @@ TEST(ScreenSnapshots, AFolderThatCannotBeUsedIsAnError) {
   const fs::path dir = fresh_dir("snapshots-bad");
   std::ofstream(dir / "plain-file") << "x";
   std::string error;
-  EXPECT_FALSE(platform::SnapshotPresenter::prepare((dir / "plain-file").string(), error));
+  EXPECT_FALSE(platform::SnapshotPresenter::open((dir / "plain-file").string(), error));
   EXPECT_NE(error.find("WABRIN_SNAPSHOTS"), std::string::npos) << error;
   error.clear();
-  EXPECT_FALSE(platform::SnapshotPresenter::prepare((dir / "plain-file" / "sub").string(), error));
+  EXPECT_FALSE(platform::SnapshotPresenter::open((dir / "plain-file" / "sub").string(), error));
   EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(platform::SnapshotPresenter::prepare("", error));
+  EXPECT_FALSE(platform::SnapshotPresenter::open("", error));
 
   // A folder that disappears mid-run: the failure is kept for the end.
-  platform::SnapshotPresenter snapshots((dir / "gone").string());
+  const auto opened = platform::SnapshotPresenter::open((dir / "gone").string(), error);
+  ASSERT_TRUE(opened) << error;
+  fs::remove_all(dir / "gone");
+  platform::SnapshotPresenter& snapshots = *opened;
   Frame f;
   f.mode = 6;
   snapshots.present(f, SyncReason::before_read);

@@ -31,7 +31,7 @@ TEST(TermDetect, TerminalSetting) {
 
 TEST(TermDetect, EnvironmentHints) {
   struct Row {
-    Environment env;
+    TermVariables env;
     Hint want;
   };
   const Row rows[] = {

@@ -109,7 +109,7 @@ TEST(VorneCurveBlocks, OverflowOfTheFlipIsF6099AtItsPointAfterTheLinesBefore) {
       detail::curve(rig.plot.state(), demo::kWabrin.plot, rig.video, xs, ys, 400);
       ADD_FAILURE() << "no overflow reported";
     } catch (const common::FatalError& e) {
-      EXPECT_EQ(e.number, common::err::kOverflow);
+      EXPECT_EQ(e.number, common::err::F6099);
       ASSERT_TRUE(e.where);
       EXPECT_EQ(e.where->module, "vorne");
     }

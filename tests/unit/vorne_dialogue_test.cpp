@@ -199,11 +199,12 @@ TEST(VorneDialogue, LabelsAreCutAndPaddedToTheirFields) {
   struct Row {
     const demo::Profile* build;
     const char* title;
+    i32 ltitle;  // wabrin1 has no LTITLE: it writes the title LABLEN long
   };
   const std::string long_label = "ABCDEFGHIJKLMNOPQRST";            // 20 characters
   const std::string long_title = "abcdefghijklmnopqrstuvwxyz0123";  // 30
-  for (const Row& row : {Row{&demo::kWabrin, "abcdefghijklmnopqrstuvwx"},
-                         Row{&demo::kWabrin1, "abcdefghijklmnop"}}) {
+  for (const Row& row : {Row{&demo::kWabrin, "abcdefghijklmnopqrstuvwx", 24},
+                         Row{&demo::kWabrin1, "abcdefghijklmnop", 0}}) {
     SCOPED_TRACE(row.build->module);
     Rig rig(*row.build, {"N", long_label, "", long_title, ""});
     const Sine data(1.0f);
@@ -214,7 +215,7 @@ TEST(VorneDialogue, LabelsAreCutAndPaddedToTheirFields) {
     const std::string title(row.title);
     EXPECT_EQ(std::string(s.TITLE.data(), title.size()), title);
     EXPECT_EQ(s.LABLEN, 16);
-    EXPECT_EQ(s.LTITLE, row.build->plot.title_length == 24 ? 24 : 0);
+    EXPECT_EQ(s.LTITLE, row.ltitle);
   }
 }
 
@@ -225,15 +226,15 @@ TEST(VorneDialogue, UnreadableAnswersEndWithTheDialoguesModule) {
     i32 number;
   };
   const Row rows[] = {
-      {"bad number in the four ends", {"Y", "1.5x"}, common::err::kInvalidNumber},
-      {"number beyond single precision", {"Y", "1.e39"}, common::err::kOutOfRange},
-      {"bad tick", {"Y", "0.,1.,0.,1.", "1.5.2"}, common::err::kInvalidNumber},
-      {"end of input at the question", {}, common::err::kEndOfInput},
-      {"end of input at the ends", {"Y"}, common::err::kEndOfInput},
-      {"end of input at the ticks", {"Y", "0.,1.,0.,1."}, common::err::kEndOfInput},
-      {"end of input at the X label", {"N"}, common::err::kEndOfInput},
-      {"end of input at the Y label", {"N", "x"}, common::err::kEndOfInput},
-      {"end of input at the title", {"N", "x", "y"}, common::err::kEndOfInput},
+      {"bad number in the four ends", {"Y", "1.5x"}, common::err::F6103},
+      {"number beyond single precision", {"Y", "1.e39"}, common::err::F6104},
+      {"bad tick", {"Y", "0.,1.,0.,1.", "1.5.2"}, common::err::F6103},
+      {"end of input at the question", {}, common::err::F6501},
+      {"end of input at the ends", {"Y"}, common::err::F6501},
+      {"end of input at the ticks", {"Y", "0.,1.,0.,1."}, common::err::F6501},
+      {"end of input at the X label", {"N"}, common::err::F6501},
+      {"end of input at the Y label", {"N", "x"}, common::err::F6501},
+      {"end of input at the title", {"N", "x", "y"}, common::err::F6501},
   };
   for (const demo::Profile* build : kBuilds) {
     for (const Row& row : rows) {

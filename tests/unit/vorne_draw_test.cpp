@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,8 +33,7 @@ void set_frame(PLTSTA& s, i32 right = 607, i32 bottom = 167) {
 }
 
 void draw_frame(Rig& rig) {
-  detail::Package p{rig.profile.plot, rig.console, rig.video, rig.kavrin,
-                    rig.plot.state_for_test()};
+  detail::Parts p{rig.profile.plot, rig.console, rig.video, rig.kavrin, rig.plot.state_for_test()};
   detail::frame_and_ticks(p);
 }
 
@@ -55,16 +54,49 @@ std::set<int> lit_rows(const test_support::RecordingBios& bios, int column) {
 TEST(VorneArithmetic, TickCountsAndLabelCells) {
   struct Count {
     f32 low, high, tick;
-    i32 expected;
+    std::optional<i32> expected;  // nullopt: the count passes 32 bits, F6099
   };
   const f32 nan = std::numeric_limits<f32>::quiet_NaN();
-  for (const Count& c :
-       {Count{0, 8, 2, 4}, Count{-1, 1, 0.5f, 4}, Count{0, 6.5f, 0.5f, 13}, Count{0, 9, 2, 4},
-        Count{0, 1, 2, 0}, Count{0, 3.99f, 1, 3}, Count{0, 8, -2, -4}, Count{0, 1000, 0, 543},
-        Count{0, 1000, 1, 543}, Count{0, 1000, -0.0000001f, -2147483}, Count{0, 1, nan, 0},
-        Count{2, 2, 0, 0}}) {
+  const Count counts[] = {
+      {0, 8, 2, 4},
+      {-1, 1, 0.5f, 4},
+      {0, 6.5f, 0.5f, 13},
+      {0, 9, 2, 4},
+      {0, 1, 2, 0},
+      {0, 3.99f, 1, 3},
+      {0, 8, -2, -4},
+      // More intervals than the axis has pixels are all drawn.
+      {0, 1000, 1, 1000},
+      {-3414.55f, 8059.38f, 4.79f, 2395},
+      // 0.001f is a little above 1/1000: 2146999898 thousandths.
+      {0, 2147, 0.001f, 2146999},
+      // The last counts below 2^31 thousandths and the first beyond, both ways.
+      {0, 2147.48f, 0.001f, 2147479},
+      {0, 2147.49f, 0.001f, std::nullopt},
+      {0, -2147.48f, 0.001f, -2147479},
+      {0, -2147.49f, 0.001f, std::nullopt},
+      {0, 1000, -0.0000001f, std::nullopt},
+      {0, 1000, std::numeric_limits<f32>::denorm_min(), std::nullopt},
+      // A zero step has no count: no ticks on that axis.
+      {0, 1000, 0, detail::kNoTicks},
+      {0, 1000, -0.0f, detail::kNoTicks},
+      {0, -1000, 0, detail::kNoTicks},
+      {2, 2, 0, detail::kNoTicks},
+      {0, 1, nan, detail::kNoTicks},
+  };
+  for (const Count& c : counts) {
     SCOPED_TRACE(testing::Message() << c.low << " to " << c.high << " step " << c.tick);
-    EXPECT_EQ(detail::tick_count(c.low, c.high, c.tick, 543), c.expected);
+    if (c.expected) {
+      EXPECT_EQ(detail::tick_count(c.low, c.high, c.tick, common::here("t")), *c.expected);
+      continue;
+    }
+    try {
+      (void)detail::tick_count(c.low, c.high, c.tick, common::here("t"));
+      ADD_FAILURE() << "no overflow reported";
+    } catch (const common::FatalError& e) {
+      EXPECT_EQ(e.number, common::err::F6099);
+      EXPECT_EQ(e.statement, common::Statement::debug);
+    }
   }
   // The cell whose left edge is nearest the mark; halves go right.
   struct Cell {
@@ -215,30 +247,33 @@ TEST(VorneTicks, FrameIsDrawnFirstAndEveryCallIsCounted) {
             (test_support::BiosRequest{test_support::BiosRequest::Kind::dot, 64, 167}));
 }
 
-TEST(VorneTicks, AbsurdTickStepsDrawAFrameWorthAndReportNothing) {
-  // A step of zero, or far below a pixel, would ask for millions of marks
-  // at one place; the count is held at one per pixel of the axis.
+TEST(VorneTicks, EveryIntervalIsDrawnAndAZeroStepDrawsNone) {
+  // 0 to 1000 in steps of 1 is 1001 marks and labels, a pixel step of 0
+  // (543 / 1000 of a pixel per unit): all on the left edge, the last label
+  // written over the others. A step of zero draws nothing on its axis.
   struct Row {
     f32 XTICK;
-    i32 IXTICK;
+    int marks;
+    const char* row22;  // from column 8
   };
-  for (const Row& row : {Row{0, 0}, Row{0.0000001f, 0}, Row{-0.0f, 0},
-                         Row{std::numeric_limits<f32>::denorm_min(), 0}, Row{1, 0}}) {
-    SCOPED_TRACE(row.XTICK);
-    Rig rig(demo::kWabrin);
-    PLTSTA& s = rig.plot.state_for_test();
-    set_frame(s);
-    s.XMIN = 0;
-    s.XMAX = 1000;
-    s.XTICK = row.XTICK;
-    s.IXTICK = row.IXTICK;
-    s.YMIN = 0;
-    s.YMAX = 1;
-    s.YTICK = -1;
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_NO_THROW(draw_frame(rig));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
-    EXPECT_LE(rig.bios.batches(), 4 + 544);
+  for (const demo::Profile* build : kBuilds) {
+    for (const Row& row :
+         {Row{1, 1001, "1000.0  "}, Row{0, 0, "        "}, Row{-0.0f, 0, "        "}}) {
+      SCOPED_TRACE(testing::Message() << build->module << " step " << row.XTICK);
+      Rig rig(*build);
+      PLTSTA& s = rig.plot.state_for_test();
+      set_frame(s);
+      s.XMIN = 0;
+      s.XMAX = 1000;
+      s.XTICK = row.XTICK;
+      s.IXTICK = 0;
+      s.YMIN = 0;
+      s.YMAX = 1;
+      s.YTICK = -1;
+      draw_frame(rig);
+      EXPECT_EQ(rig.bios.batches(), 4 + row.marks);
+      EXPECT_EQ(rig.bios.row_text(22, 8, 8), row.row22);
+    }
   }
 }
 
@@ -254,7 +289,7 @@ TEST(VorneTicks, OverflowOfAMarkPositionIsF6099) {
     draw_frame(rig);
     ADD_FAILURE() << "no overflow reported";
   } catch (const common::FatalError& e) {
-    EXPECT_EQ(e.number, common::err::kOverflow);
+    EXPECT_EQ(e.number, common::err::F6099);
     EXPECT_EQ(e.statement, common::Statement::debug);
     ASSERT_TRUE(e.where);
     EXPECT_EQ(e.where->module, "vorne");
@@ -384,7 +419,7 @@ TEST(VorneCurve, SubscriptBeyondTheDeclaredArraysIsF6096AfterPoint101) {
     rig.draw(X, Y, 102);
     ADD_FAILURE() << "no subscript error";
   } catch (const common::FatalError& e) {
-    EXPECT_EQ(e.number, common::err::kSubscript);
+    EXPECT_EQ(e.number, common::err::F6096);
     ASSERT_TRUE(e.where);
     EXPECT_EQ(e.where->module, "vorne");
     EXPECT_EQ(e.where->line,
@@ -407,7 +442,7 @@ TEST(VorneEntries, SubscriptErrorInTheScanStopsBeforeAnythingIsDrawn) {
     rig.plot.PLOTXY(X, X, 102);
     ADD_FAILURE() << "no subscript error";
   } catch (const common::FatalError& e) {
-    EXPECT_EQ(e.number, common::err::kSubscript);
+    EXPECT_EQ(e.number, common::err::F6096);
   }
   EXPECT_EQ(rig.bios.mode(), 0);
   Rig fine(demo::kWabrin1, {"N", "", "", "", ""});

@@ -203,7 +203,7 @@ TEST(VorneScan, AutomaticScalesStartFromThePointByPointExtremesInBothBuilds) {
       }
       Rig rig(*build, {"N"});
       PLTSTA& s = rig.plot.state_for_test();
-      detail::Package package{build->plot, rig.console, rig.video, rig.kavrin, s};
+      detail::Parts package{build->plot, rig.console, rig.video, rig.kavrin, s};
       detail::scale_dialogue(package, detail::Points(X, build->plot.array_bound),
                              detail::Points(Y, build->plot.array_bound), N);
       Extremes want = reference_scan(kStarts, X.data(), Y.data(), X.size());
@@ -251,13 +251,13 @@ TEST(VorneScan, BeyondTheBoundOfWabrin1IsF6096WithTheRecordAsFarAsTheScanGot) {
     }
     Rig rig(demo::kWabrin1, {"N"});
     PLTSTA& s = rig.plot.state_for_test();
-    detail::Package package{demo::kWabrin1.plot, rig.console, rig.video, rig.kavrin, s};
+    detail::Parts package{demo::kWabrin1.plot, rig.console, rig.video, rig.kavrin, s};
     try {
       detail::scale_dialogue(package, detail::Points(X, demo::kWabrin1.plot.array_bound),
                              detail::Points(Y, demo::kWabrin1.plot.array_bound), row.N);
       ADD_FAILURE() << "the scan read past the bound";
     } catch (const common::FatalError& e) {
-      EXPECT_EQ(e.number, common::err::kSubscript);
+      EXPECT_EQ(e.number, common::err::F6096);
       ASSERT_TRUE(e.where.has_value());
       EXPECT_EQ(e.where->module, "vorne");
     }

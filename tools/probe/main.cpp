@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "common/escape.h"
+#include "platform/host/standard_descriptors.h"
+#include "tools/probe/lines.h"
 #include "tools/probe/probe.h"
 
 namespace probe {
@@ -37,19 +40,20 @@ Registration::Registration(std::string_view name, std::string_view usage_line, C
 }  // namespace probe
 
 int main(int argc, char** argv) {
+  platform::open_standard_descriptors();
   std::vector<std::string_view> words(argv + 1, argv + argc);
   const demo::Profile* profile = &demo::kWabrin;
   std::size_t at = 0;
   if (at < words.size() && (words[at] == "--help" || words[at] == "-h"))
-    return probe::usage(stdout);
+    return probe::finish(probe::usage(stdout));
   if (at + 1 < words.size() && words[at] == "--build") {
     if (words[at + 1] == "wabrin") {
       profile = &demo::kWabrin;
     } else if (words[at + 1] == "wabrin1") {
       profile = &demo::kWabrin1;
     } else {
-      std::fprintf(stderr, "probe: unknown build '%.*s' (wabrin or wabrin1)\n",
-                   static_cast<int>(words[at + 1].size()), words[at + 1].data());
+      std::fprintf(stderr, "probe: unknown build '%s' (wabrin or wabrin1)\n",
+                   common::escaped(words[at + 1]).c_str());
       return 2;
     }
     at += 2;
@@ -57,10 +61,9 @@ int main(int argc, char** argv) {
   if (at >= words.size()) return probe::usage(stderr);
   const auto found = probe::registry().find(words[at]);
   if (found == probe::registry().end()) {
-    std::fprintf(stderr, "probe: unknown command '%.*s'\n", static_cast<int>(words[at].size()),
-                 words[at].data());
+    std::fprintf(stderr, "probe: unknown command '%s'\n", common::escaped(words[at]).c_str());
     return probe::usage(stderr);
   }
   const probe::Context context{profile, std::span(words).subspan(at + 1)};
-  return found->second.command(context);
+  return probe::finish(found->second.command(context));
 }

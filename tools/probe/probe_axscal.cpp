@@ -5,11 +5,12 @@
 
 #include <charconv>
 #include <cstdio>
-#include <iostream>
 #include <string>
 #include <string_view>
 
+#include "common/escape.h"
 #include "common/types.h"
+#include "tools/probe/lines.h"
 #include "tools/probe/probe.h"
 #include "vorne/vorne.h"
 
@@ -30,19 +31,24 @@ bool hex_word(std::string_view line, std::size_t& at, u32& value) {
   return true;
 }
 
+// Longer than any line of two bit patterns and blanks around them.
+constexpr std::size_t kLongest = 200;
+
 int axscal(const Context&) {
-  std::string line;
+  Line read;
   int status = 0;
-  while (std::getline(std::cin, line)) {
+  LineRead got = LineRead::line;
+  while ((got = read_line(stdin, read, kLongest)) == LineRead::line) {
+    std::string& line = read.text;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::size_t at = 0;
     u32 lo = 0;
     u32 hi = 0;
-    bool ok = hex_word(line, at, lo) && hex_word(line, at, hi);
+    bool ok = !read.overlong && hex_word(line, at, lo) && hex_word(line, at, hi);
     while (ok && at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
     if (!ok || at != line.size()) {
       std::fprintf(stderr, "probe axscal: expected two 8-hex-digit bit patterns, got '%s'\n",
-                   std::string(line.substr(0, 80)).c_str());
+                   common::escaped(std::string_view(line).substr(0, 80)).c_str());
       status = 1;
       continue;
     }
@@ -54,6 +60,10 @@ int axscal(const Context&) {
     vorne::AXSCAL(AMIN, AMAX, TICK, SMIN, SMAX);
     std::printf("%08X %08X %08X %08X %08X\n", common::bits(AMIN), common::bits(AMAX),
                 common::bits(TICK), common::bits(SMIN), common::bits(SMAX));
+  }
+  if (got == LineRead::failed) {
+    report_read_error("axscal", read);
+    return 1;
   }
   return status;
 }

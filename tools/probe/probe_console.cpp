@@ -18,6 +18,7 @@
 
 #include "console/console.h"
 #include "platform/host/posix_host.h"
+#include "tools/probe/lines.h"
 #include "tools/probe/probe.h"
 
 namespace {
@@ -44,11 +45,14 @@ int with_console(const probe::Context& context, Body&& body) {
   try {
     printed = body(console);
   } catch (const common::FatalError& e) {
+    // Ends as the programs end: the report and status 1, nothing added.
+    probe::note_fixed_ending();
     return console.end_with(e);
   }
   console.finish();
   host.write(console::Stream::output, printed);
   host.flush();
+  probe::note_output_error(host.output_error());
   return 0;
 }
 
@@ -107,11 +111,11 @@ int aread(const probe::Context& context) {
 int dialogue(const probe::Context& context) {
   if (const int rc = no_arguments(context, "dialogue")) return rc;
   return with_console(context, [](console::Console& console) {
-    console.write_line(" X = ", here(kModule));
+    console.write_line(" X = ");
     f32 x = 1.0f;
     f32* vars[] = {&x};
     console.read_list(vars, here(kModule));
-    console.write_line(" X IS " + hex(x), here(kModule));
+    console.write_line(" X IS " + hex(x));
     return std::string();
   });
 }

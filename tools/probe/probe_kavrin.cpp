@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/escape.h"
 #include "kavrin/kavrin.h"
+#include "tools/probe/lines.h"
 #include "tools/probe/probe.h"
 #include "video/bios.h"
 #include "video/text_bios.h"
@@ -19,27 +21,8 @@ using common::u32;
 using video::Cursor;
 using video::u8;
 
-// Reads one line of at most `kLongest` bytes; a longer one is read to its end
-// and reported as overlong. False at end of input with nothing read.
+// A longer line is read to its end and reported as overlong.
 constexpr std::size_t kLongest = 64;
-struct Line {
-  std::string text;
-  bool overlong = false;
-};
-bool read_line(std::FILE* in, Line& line) {
-  line.text.clear();
-  line.overlong = false;
-  int c = std::fgetc(in);
-  if (c == EOF) return false;
-  for (; c != EOF && c != '\n'; c = std::fgetc(in)) {
-    if (line.text.size() < kLongest) {
-      line.text.push_back(static_cast<char>(c));
-    } else {
-      line.overlong = true;
-    }
-  }
-  return true;
-}
 
 bool parse_bits(std::string_view s, u32& out) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -73,8 +56,8 @@ int probe_kavrin(const probe::Context& context) {
     } else if (build == "wabrin1") {
       profile = demo::kWabrin1.number;
     } else {
-      std::fprintf(stderr, "probe kavrin: unknown build '%.*s' (wabrin or wabrin1)\n",
-                   static_cast<int>(build.size()), build.data());
+      std::fprintf(stderr, "probe kavrin: unknown build '%s' (wabrin or wabrin1)\n",
+                   common::escaped(build).c_str());
       return 2;
     }
     if (context.args.size() > 1) {
@@ -87,8 +70,10 @@ int probe_kavrin(const probe::Context& context) {
   video::Video video(bios);
   kavrin::Kavrin writer(profile, video);
   int status = 0;
-  Line line;
-  for (long number = 1; read_line(stdin, line); ++number) {
+  probe::Line line;
+  probe::LineRead got = probe::LineRead::line;
+  for (long number = 1; (got = probe::read_line(stdin, line, kLongest)) == probe::LineRead::line;
+       ++number) {
     u32 pattern = 0;
     if (line.overlong || !parse_bits(line.text, pattern)) {
       std::fprintf(stderr, "probe kavrin: line %ld: expected 8 hex digits (a bit pattern)\n",
@@ -101,6 +86,10 @@ int probe_kavrin(const probe::Context& context) {
     const std::string text = bios.take();
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
+  }
+  if (got == probe::LineRead::failed) {
+    probe::report_read_error("kavrin", line);
+    return 1;
   }
   return status;
 }

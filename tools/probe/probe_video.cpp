@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/probe/lines.h"
 #include "tools/probe/probe.h"
 #include "video/bios.h"
 #include "video/video.h"
@@ -21,14 +22,12 @@ namespace {
 
 using video::Cursor;
 using video::i32;
-using video::u16;
 using video::u8;
 
 // Keeps the dots and the characters written, and the cursor.
 class ProbeBios final : public video::Bios {
  public:
   void set_mode(u8 /*mode*/) override {}
-  void write_dot(u16 x, u16 y, u8 /*colour*/) override { dots.push_back({x, y}); }
   void write_dots(std::span<const video::Dot> batch) override {
     dots.insert(dots.end(), batch.begin(), batch.end());
   }
@@ -45,24 +44,8 @@ class ProbeBios final : public video::Bios {
   Cursor cursor_{0, 0};
 };
 
+// A longer line is consumed to its end and skipped.
 constexpr std::size_t kLongest = 200;
-
-// One line of at most kLongest bytes; a longer one is consumed to its end
-// and marked. False at end of input with nothing read.
-bool read_line(std::string& line, bool& overlong) {
-  line.clear();
-  overlong = false;
-  int c = std::fgetc(stdin);
-  if (c == EOF) return false;
-  for (; c != EOF && c != '\n'; c = std::fgetc(stdin)) {
-    if (line.size() < kLongest) {
-      line.push_back(static_cast<char>(c));
-    } else {
-      overlong = true;
-    }
-  }
-  return true;
-}
 
 // Exactly `count` decimal integers that each fit in 32 bits, separated by
 // blanks or tabs; a trailing CR is allowed.
@@ -91,28 +74,32 @@ void complain(int line_number, std::string_view what) {
 }
 
 template <typename Each>
-int for_each_line(std::size_t count, std::string_view expected, Each each) {
-  std::string line;
-  bool overlong = false;
+int for_each_line(const char* command, std::size_t count, std::string_view expected, Each each) {
+  probe::Line line;
   std::vector<i32> values;
   int status = 0;
-  for (int number = 1; read_line(line, overlong); ++number) {
-    if (overlong) {
+  probe::LineRead got = probe::LineRead::line;
+  for (int number = 1; (got = probe::read_line(stdin, line, kLongest)) == probe::LineRead::line;
+       ++number) {
+    if (line.overlong) {
       complain(number, "longer than 200 bytes, skipped");
       status = 1;
-    } else if (!parse_integers(line, count, values)) {
+    } else if (!parse_integers(line.text, count, values)) {
       complain(number, expected);
       status = 1;
     } else {
       each(values);
     }
   }
-  std::fflush(stdout);
+  if (got == probe::LineRead::failed) {
+    probe::report_read_error(command, line);
+    return 1;
+  }
   return status;
 }
 
 int drline(const probe::Context& /*context*/) {
-  return for_each_line(4, "expected four decimal 32-bit integers X1 Y1 X2 Y2",
+  return for_each_line("drline", 4, "expected four decimal 32-bit integers X1 Y1 X2 Y2",
                        [](const std::vector<i32>& v) {
                          ProbeBios bios;
                          video::Video video(bios);
@@ -128,7 +115,7 @@ int drline(const probe::Context& /*context*/) {
 }
 
 int wrint(const probe::Context& /*context*/) {
-  return for_each_line(2, "expected two decimal 32-bit integers: value and flag",
+  return for_each_line("wrint", 2, "expected two decimal 32-bit integers: value and flag",
                        [](const std::vector<i32>& v) {
                          ProbeBios bios;
                          video::Video video(bios);

@@ -3,6 +3,7 @@
 // checked before the dialogue starts, so a bad file costs the user no
 // answers; standard input stays the dialogue's.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/escape.h"
 #include "demo/package.h"
+#include "platform/host/standard_descriptors.h"
 #include "platform/launch.h"
 #include "tools/xyplot/pairs.h"
 
@@ -35,8 +38,20 @@ bool takes_the_dialogue(const std::string& path) {
   return !S_ISREG(named.st_mode) && named.st_dev == input.st_dev && named.st_ino == input.st_ino;
 }
 
+// A terminal named as a data file would be read without a prompt, the
+// user typing numbers blind; the terminal is the dialogue's.
+bool is_a_terminal(const std::string& path) {
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0 || !S_ISCHR(named.st_mode)) return false;
+  // Opened only to ask; O_NOCTTY so it never becomes our controlling terminal.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool terminal = ::isatty(fd) == 1;
+  ::close(fd);
+  return terminal;
+}
+
 int plot(const std::vector<xyplot::Loaded>& sets, console::Host& host, video::Bios& bios) {
-  // xyplot is the build without a bound on the number of points.
   // xyplot is the build without a bound on the number of points.
   demo::Package package(demo::kWabrin, host, bios);
   return package.guard([&] {
@@ -60,6 +75,8 @@ int plot(const std::vector<xyplot::Loaded>& sets, console::Host& host, video::Bi
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the data files are opened, so none of them lands on 0, 1 or 2.
+  platform::open_standard_descriptors();
   const platform::ProgramInfo info{
       .name = "xyplot",
       .summary = "plots the X-Y pairs of FILE and overlays those of each further FILE",
@@ -76,17 +93,14 @@ int main(int argc, char** argv) {
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (!options_done && (arg == "--help" || arg == "-h" || arg == "--version")) {
-      // launch owns the wording of both, settings included.
-      char* forwarded[] = {argv[0], argv[i], nullptr};
-      return platform::launch(info, 2, forwarded, [](console::Host&, video::Bios&) { return 0; });
-    }
+    if (!options_done && (arg == "--help" || arg == "-h")) return platform::show_help(info);
+    if (!options_done && arg == "--version") return platform::show_version(info);
     if (!options_done && arg == "--") {
       options_done = true;
     } else if (arg == "-") {
       return usage_error("standard input is the dialogue's; give the data as a file");
     } else if (!options_done && arg.starts_with('-')) {
-      return usage_error("unknown option '" + std::string(arg) + "'");
+      return usage_error("unknown option '" + common::escaped(arg) + "'");
     } else {
       paths.emplace_back(arg);
     }
@@ -97,18 +111,22 @@ int main(int argc, char** argv) {
   sets.reserve(paths.size());
   for (const std::string& path : paths) {
     if (takes_the_dialogue(path)) {
-      return usage_error(path +
+      return usage_error(common::escaped(path) +
                          " is standard input, which the dialogue reads; give the data as a file");
+    }
+    if (is_a_terminal(path)) {
+      return usage_error(common::escaped(path) +
+                         " is a terminal, which the dialogue reads; give the data as a file");
     }
     sets.push_back(xyplot::load_file(path));
     if (!sets.back().ok()) {
-      std::fprintf(stderr, "xyplot: %s\n", sets.back().error.c_str());
+      // The message names the file as given: shown escaped, like every
+      // outside text, and so is the rest, which is plain ASCII.
+      std::fprintf(stderr, "xyplot: %s\n", common::escaped(sets.back().error).c_str());
       return kUsageStatus;
     }
   }
 
-  char* no_arguments[] = {argv[0], nullptr};
-  return platform::launch(info, 1, no_arguments, [&sets](console::Host& host, video::Bios& bios) {
-    return plot(sets, host, bios);
-  });
+  return platform::run(
+      info, [&sets](console::Host& host, video::Bios& bios) { return plot(sets, host, bios); });
 }

@@ -1,0 +1,429 @@
+// The programs in surroundings they do not own: standard descriptors that
+// are closed, full or gone, standard input that is a folder, a terminal
+// named as a data file, a trace FIFO nobody reads, hostile names in
+// messages, a snapshot folder shared with someone who plants links.
+//
+// The runs here need descriptors arranged in ways the common runner does
+// not offer (closed, /dev/full, a pipe whose reader has gone), so this file
+// starts its programs itself: the same clean environment, a deadline on
+// every wait, outputs collected in files of a scratch folder.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Scratch = test_support::ScratchDir;
+using test_support::built_program;
+using test_support::slurp;
+using test_support::spit;
+
+// Where one standard descriptor of the child comes from.
+enum class Kind {
+  file,    // input: a file holding `input`; output: a file collected afterwards
+  path,    // the named path, as is (/dev/full, a folder)
+  closed,  // not open at all
+  gone,    // output: a pipe whose reader has already gone (SIGPIPE ignored)
+};
+
+struct Stream {
+  Kind kind = Kind::file;
+  std::string path{};
+};
+
+struct Spec {
+  std::vector<std::string> args{};
+  std::string input{};
+  Stream in{};
+  Stream out{};
+  Stream err{};
+  test_support::EnvChanges env{};
+};
+
+struct Outcome {
+  int status = -1;  // exit status, 128 + signal, -1 when killed at the deadline
+  std::string out;
+  std::string err;
+};
+
+Outcome run(const std::string& program, const Spec& spec, const fs::path& scratch) {
+  const fs::path in_file = scratch / "stdin";
+  const fs::path out_file = scratch / "stdout";
+  const fs::path err_file = scratch / "stderr";
+  spit(in_file, spec.input);
+  fs::remove(out_file);
+  fs::remove(err_file);
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> env = test_support::child_environment(spec.env);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> words{program};
+  words.insert(words.end(), spec.args.begin(), spec.args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  int gone[2] = {-1, -1};
+  if (spec.out.kind == Kind::gone) {
+    EXPECT_EQ(::pipe(gone), 0);
+    ::close(gone[0]);
+  }
+  const auto target = [](const Stream& s, const fs::path& file) {
+    return s.kind == Kind::path ? s.path : s.kind == Kind::file ? file.string() : std::string();
+  };
+  const std::string in_path = target(spec.in, in_file);
+  const std::string out_path = target(spec.out, out_file);
+  const std::string err_path = target(spec.err, err_file);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Each descriptor is opened high and moved into place, so the closed
+    // ones stay closed whatever the order.
+    const auto place = [](const std::string& path, int flags, int fd) {
+      const int opened = ::open(path.c_str(), flags, 0644);
+      if (opened < 0) ::_exit(126);
+      if (::dup2(opened, fd + 10) < 0) ::_exit(126);
+      ::close(opened);
+    };
+    const Stream* streams[3] = {&spec.in, &spec.out, &spec.err};
+    const std::string* paths[3] = {&in_path, &out_path, &err_path};
+    for (int fd = 0; fd < 3; ++fd) {
+      const Kind kind = streams[fd]->kind;
+      if (kind == Kind::gone) {
+        ::dup2(gone[1], fd + 10);
+      } else if (kind != Kind::closed) {
+        const int flags =
+            fd == 0 ? O_RDONLY
+                    : (streams[fd]->kind == Kind::file ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY);
+        place(*paths[fd], flags, fd);
+      }
+    }
+    if (gone[1] >= 0) ::close(gone[1]);
+    for (int fd = 0; fd < 3; ++fd) {
+      if (streams[fd]->kind == Kind::closed) {
+        ::close(fd);
+      } else {
+        ::dup2(fd + 10, fd);
+        ::close(fd + 10);
+      }
+    }
+    if (spec.out.kind == Kind::gone) ::signal(SIGPIPE, SIG_IGN);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  if (gone[1] >= 0) ::close(gone[1]);
+  Outcome o;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int raw = 0;
+  while (true) {
+    const pid_t done = ::waitpid(pid, &raw, WNOHANG);
+    if (done == pid) {
+      o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      break;
+    }
+    if (done < 0 || std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &raw, 0);
+      ADD_FAILURE() << program << " did not end within 30 s";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (spec.out.kind == Kind::file) o.out = slurp(out_file);
+  if (spec.err.kind == Kind::file) o.err = slurp(err_file);
+  return o;
+}
+
+std::size_t count(const std::string& text, std::string_view needle) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    ++n;
+  return n;
+}
+
+constexpr std::string_view kXyplotAnswers = "N\nTIME\nVALUE\nDATA\n\n\n";
+
+// ---------------------------------------------------------------------------
+// Standard output that takes nothing.
+
+TEST(LostOutput, IsToldOnceAndFailsWhateverTheProgram) {
+  const Scratch scratch("hostile-lost-output");
+  const fs::path data = scratch.path() / "data.txt";
+  spit(data, "0 0\n1 1\n2 4\n");
+  struct Row {
+    const char* program;
+    std::vector<std::string> args;
+    std::string input;
+  };
+  const Row rows[] = {
+      {"xyplot", {data.string()}, std::string(kXyplotAnswers)},
+      {"wabrin", {"--help"}, ""},
+      {"wabrin", {"--version"}, ""},
+      {"wabrin1", {"--help"}, ""},
+      {"xyplot", {"--help"}, ""},
+      {"xyplot", {"--version"}, ""},
+      {"probe", {"--help"}, ""},
+      {"probe", {"axscal"}, "00000000 40C7123A\n"},
+      {"probe", {"kavrin"}, "3f333333\n"},
+      {"probe", {"drline"}, "0 0 6 2\n"},
+      {"probe", {"wrint"}, "1200 0\n"},
+      {"probe", {"listread"}, "2.5\n"},
+      {"probe", {"fread"}, "1.,2.,3.,4.\n"},
+      {"probe", {"aread", "4"}, "abcd\n"},
+      {"probe", {"dialogue"}, "3\n"},
+      {"probe", {"pause"}, "\n"},
+  };
+  struct Way {
+    const char* name;
+    Stream out;
+    const char* said;
+  };
+  const Way ways[] = {
+      {"/dev/full", {Kind::path, "/dev/full"}, "standard output: write failed: No space left"},
+      {"closed", {Kind::closed}, "standard output: closed, nothing could be written"},
+      {"reader gone", {Kind::gone}, "standard output: write failed: Broken pipe"},
+  };
+  for (const Way& way : ways) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.program) + " " + (row.args.empty() ? "" : row.args[0]) + " > " +
+                   way.name);
+      const Outcome o = run(built_program(row.program),
+                            {.args = row.args,
+                             .input = row.input,
+                             .out = way.out,
+                             .env = {{"WABRIN_DISPLAY", "none"}}},
+                            scratch.path());
+      EXPECT_EQ(o.status, 2);
+      EXPECT_EQ(count(o.err, "standard output"), 1u) << o.err;
+      EXPECT_NE(o.err.find(way.said), std::string::npos) << o.err;
+    }
+  }
+}
+
+TEST(LostOutput, TheDialoguesOwnFatalEndingIsKeptByteForByte) {
+  // wabrin ends at the end of its input with the fatal report and status 1;
+  // a lost output adds nothing to it. So does a console probe's ending.
+  const Scratch scratch("hostile-fatal-kept");
+  struct Row {
+    const char* program;
+    std::vector<std::string> args;
+    std::string input;
+  };
+  const Row rows[] = {
+      {"wabrin", {}, "1\nN\nA\nB\nC\n\n\n"},
+      {"wabrin1", {}, "1\n"},
+      {"probe", {"listread"}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    const Spec spec{.args = row.args, .input = row.input, .env = {{"WABRIN_DISPLAY", "none"}}};
+    const Outcome normal = run(built_program(row.program), spec, scratch.path());
+    ASSERT_EQ(normal.status, 1);
+    ASSERT_NE(normal.err.find("run-time error F6501"), std::string::npos) << normal.err;
+    for (const Stream& out : {Stream{Kind::path, "/dev/full"}, Stream{Kind::closed}}) {
+      Spec lost = spec;
+      lost.out = out;
+      const Outcome o = run(built_program(row.program), lost, scratch.path());
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.err, normal.err);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Closed standard descriptors.
+
+TEST(ClosedDescriptors, NoFileOfTheProgramLandsOnThem) {
+  const Scratch scratch("hostile-closed");
+  const fs::path trace = scratch.path() / "trace.txt";
+  const Spec base{.input = "1\nN\nA\nB\nC\n\n\n",
+                  .env = {{"WABRIN_DISPLAY", "none"}, {"WABRIN_TRACE", trace.string()}}};
+  // Standard error closed: the fatal report must not go into the trace.
+  Spec no_error = base;
+  no_error.err = {Kind::closed};
+  Outcome o = run(built_program("wabrin"), no_error, scratch.path());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("AMPLITUDE OF SINE WAVE"), std::string::npos);
+  std::string lines = slurp(trace);
+  EXPECT_NE(lines.find("mode 6\n"), std::string::npos);
+  EXPECT_EQ(lines.find("run-time"), std::string::npos) << "the fatal report went into the trace";
+  // Standard output closed: the dialogue must not go into the trace either.
+  Spec no_output = base;
+  no_output.out = {Kind::closed};
+  o = run(built_program("wabrin"), no_output, scratch.path());
+  EXPECT_EQ(o.status, 1);
+  lines = slurp(trace);
+  EXPECT_NE(lines.find("mode 6\n"), std::string::npos);
+  EXPECT_EQ(lines.find("AMPLITUDE"), std::string::npos) << "the dialogue went into the trace";
+  // Standard input closed reads as the end of input, which is reported.
+  Spec no_input = base;
+  no_input.in = {Kind::closed};
+  o = run(built_program("wabrin"), no_input, scratch.path());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("run-time error F6501"), std::string::npos) << o.err;
+  // xyplot opens its data files before anything else: none may become its
+  // standard output, or the dialogue would be written into the data.
+  const fs::path data = scratch.path() / "data.txt";
+  spit(data, "0 0\n1 1\n");
+  Spec data_first{.args = {data.string()},
+                  .input = std::string(kXyplotAnswers),
+                  .out = {Kind::closed},
+                  .env = {{"WABRIN_DISPLAY", "none"}}};
+  o = run(built_program("xyplot"), data_first, scratch.path());
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(slurp(data), "0 0\n1 1\n");
+}
+
+// ---------------------------------------------------------------------------
+// Hostile text in messages.
+
+TEST(HostileText, IsShownEscapedInEveryMessage) {
+  const Scratch scratch("hostile-names");
+  const std::string evil = "evil\x1b]0;pwned\a\x1b[2Jname";
+  const std::string shown = "evil\\x1b]0;pwned\\x07\\x1b[2Jname";
+  struct Row {
+    const char* program;
+    std::vector<std::string> args;
+    std::string input;
+    test_support::EnvChanges env;
+  };
+  const Row rows[] = {
+      {"xyplot", {(scratch.path() / evil).string()}, "", {}},
+      {"xyplot", {"--" + evil}, "", {}},
+      {"wabrin", {evil}, "", {}},
+      {"wabrin", {}, "", {{"WABRIN_DISPLAY", evil}}},
+      {"wabrin", {}, "", {{"WABRIN_TRACE", (scratch.path() / "no" / evil).string()}}},
+      {"wabrin", {}, "", {{"WABRIN_SNAPSHOTS", "/dev/null/" + evil}}},
+      {"probe", {evil}, "", {}},
+      {"probe", {"--build", evil, "axscal"}, "", {}},
+      {"probe", {"kavrin", evil}, "", {}},
+      {"probe", {"axscal"}, evil + "\n", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.program) + " " + std::to_string(&row - rows));
+    const Outcome o = run(built_program(row.program),
+                          {.args = row.args, .input = row.input, .env = row.env}, scratch.path());
+    EXPECT_NE(o.status, 0);
+    EXPECT_EQ(o.err.find('\x1b'), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find('\a'), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(shown), std::string::npos) << o.err;
+  }
+  // A new line in a name cannot split the message.
+  const Outcome o = run(built_program("xyplot"), {.args = {"two\nlines.txt"}}, scratch.path());
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(count(o.err, "\n"), 1u) << o.err;
+  EXPECT_NE(o.err.find("two\\x0alines.txt"), std::string::npos) << o.err;
+}
+
+// ---------------------------------------------------------------------------
+// Smaller holes.
+
+TEST(ProbeLineCommands, ReportAReadErrorInsteadOfEndingCleanly) {
+  const Scratch scratch("hostile-probe-read");
+  struct Way {
+    Stream in;
+    const char* why;
+  };
+  const Way ways[] = {
+      {{Kind::path, scratch.path().string()}, "(Is a directory)"},
+      {{Kind::closed}, "(Bad file descriptor)"},
+  };
+  for (const char* command : {"axscal", "kavrin", "drline", "wrint"}) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(command) + " " + way.why);
+      const Outcome o =
+          run(built_program("probe"), {.args = {command}, .in = way.in}, scratch.path());
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.err, "probe " + std::string(command) + ": read error on standard input " +
+                           way.why + "\n");
+    }
+  }
+}
+
+TEST(XyplotData, ATerminalIsRefusedAsADataFile) {
+  // /dev/tty is the terminal the program runs on.
+  test_support::Process p(built_program("xyplot"), test_support::Channel::terminal,
+                          {.args = {"/dev/tty"}, .env = {{"WABRIN_DISPLAY", "none"}}});
+  ASSERT_TRUE(p.started());
+  const test_support::Result& r = p.wait_exit();
+  ASSERT_FALSE(r.timed_out) << "xyplot read the terminal as data";
+  EXPECT_EQ(r.status(), 2);
+  EXPECT_NE(r.err.find("/dev/tty is a terminal"), std::string::npos) << r.err;
+}
+
+TEST(TraceFifo, WithoutAReaderIsRefusedAtOnceAndWithOneGetsTheTrace) {
+  const Scratch scratch("hostile-fifo");
+  const fs::path fifo = scratch.path() / "trace.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const Spec spec{.input = "1\n",
+                  .env = {{"WABRIN_DISPLAY", "none"}, {"WABRIN_TRACE", fifo.string()}}};
+  Outcome o = run(built_program("wabrin"), spec, scratch.path());
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("no program is reading the FIFO"), std::string::npos) << o.err;
+  EXPECT_EQ(o.out, "") << "refused before the first prompt";
+
+  // With a reader the trace flows; the run's trace is far below a pipe's
+  // buffer, so it is read after the end.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  o = run(built_program("wabrin"), {.input = "1\nN\nA\nB\nC\n", .env = spec.env}, scratch.path());
+  EXPECT_EQ(o.status, 1);
+  std::string trace;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+    trace.append(buffer, static_cast<std::size_t>(n));
+  ::close(reader);
+  EXPECT_TRUE(trace.starts_with("mode ")) << trace.substr(0, 40);
+}
+
+// ---------------------------------------------------------------------------
+// A snapshot folder shared with earlier runs and with other users.
+
+TEST(SnapshotFolderShared, KeepsEarlierRunsAndPlantedLinksAreNotFollowed) {
+  const Scratch scratch("hostile-shots");
+  const Scratch elsewhere("hostile-shots-canary");
+  const fs::path shots = scratch.path() / "shots";
+  const fs::path canary = elsewhere.path() / "important.txt";
+  spit(canary, "precious\n");
+  fs::create_directories(shots);
+  // What an attacker with write access to the folder plants for the next run.
+  for (const char* name : {"screen-0001.png.tmp", "screen-0001.txt.tmp", ".wabrin-write-test"})
+    fs::create_symlink(canary, shots / name);
+  const Spec spec{.input = "1\nN\nTime\nAmplitude\nSine wave\n\n\n",
+                  .env = {{"WABRIN_DISPLAY", "none"}, {"WABRIN_SNAPSHOTS", shots.string()}}};
+  Outcome o = run(built_program("wabrin"), spec, scratch.path());
+  EXPECT_EQ(o.status, 1) << o.err;
+  const std::string first = slurp(shots / "screen-0001.png");
+  EXPECT_FALSE(first.empty());
+  EXPECT_TRUE(fs::exists(shots / "screen-0003.txt"));
+  EXPECT_FALSE(fs::exists(shots / "screen-0004.png"));
+
+  // The second run goes on after the first, and leaves its pictures alone.
+  o = run(built_program("wabrin"), spec, scratch.path());
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(slurp(shots / "screen-0001.png"), first);
+  EXPECT_EQ(slurp(shots / "screen-0004.png"), first);
+  EXPECT_TRUE(fs::exists(shots / "screen-0006.txt"));
+  EXPECT_FALSE(fs::exists(shots / "screen-0007.png"));
+  EXPECT_EQ(slurp(canary), "precious\n");
+  for (const char* name : {"screen-0001.png.tmp", "screen-0001.txt.tmp", ".wabrin-write-test"})
+    EXPECT_TRUE(fs::is_symlink(shots / name)) << name;
+}
+
+}  // namespace
