@@ -31,6 +31,7 @@ TermPlan plan_terminal(const std::optional<present::TermGraphics>& setting, pres
     case present::Hint::sixel:
       // Known to draw sixel; asking still measures the area it has.
       return {.graphics = present::TermGraphics::sixel, .ask = can_ask};
+    case present::Hint::kitty: return {.graphics = present::TermGraphics::kitty, .ask = can_ask};
     case present::Hint::ask: break;
   }
   return {.graphics = present::kDefaultCharacters, .ask = can_ask};
@@ -39,10 +40,16 @@ TermPlan plan_terminal(const std::optional<present::TermGraphics>& setting, pres
 present::TermGraphics settle_terminal(const TermPlan& plan, present::Hint hint,
                                       const present::Replies& replies) {
   if (!plan.ask) return plan.graphics;
-  // The terminal's own answer beats the name it goes by.
-  if (replies.device_attributes)
-    return replies.sixel ? present::TermGraphics::sixel : present::kDefaultCharacters;
-  return hint == present::Hint::sixel ? present::TermGraphics::sixel : present::kDefaultCharacters;
+  // The terminal's own answer beats the name it goes by; sixel comes first
+  // where both are offered.
+  if (replies.device_attributes) {
+    if (replies.sixel) return present::TermGraphics::sixel;
+    if (replies.kitty) return present::TermGraphics::kitty;
+    return present::kDefaultCharacters;
+  }
+  if (hint == present::Hint::sixel) return present::TermGraphics::sixel;
+  if (hint == present::Hint::kitty) return present::TermGraphics::kitty;
+  return present::kDefaultCharacters;
 }
 
 }  // namespace platform::display_detail

@@ -27,20 +27,21 @@ void no_flush(png_structp) {}
 void quiet_warning(png_structp, png_const_charp) {}
 void error_jump(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
-bool encode_rows(png_structp png, png_infop info, const u8* packed) {
+bool encode_rows(png_structp png, png_infop info, const u8* packed, int repeat) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, kWidthPx, kHeightPx, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, kWidthPx, static_cast<png_uint_32>(kHeightPx * repeat), 1,
+               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (std::size_t y = 0; y < static_cast<std::size_t>(kHeightPx); ++y)
-    png_write_row(png, packed + y * kRowBytes);
+    for (int k = 0; k < repeat; ++k) png_write_row(png, packed + y * kRowBytes);
   png_write_end(png, info);
   return true;
 }
 
 }  // namespace
 
-std::vector<u8> encode_png(const Frame& frame) {
+std::vector<u8> encode_png(const Frame& frame, PngRows rows) {
   // Pack eight pixels to a byte, leftmost pixel in the high bit.
   std::vector<u8> packed(kRowBytes * kHeightPx, 0);
   for (std::size_t i = 0; i < kPixels; ++i)
@@ -55,7 +56,7 @@ std::vector<u8> encode_png(const Frame& frame) {
   bool ok = info != nullptr;
   if (ok) {
     png_set_write_fn(png, &out, write_to_memory, no_flush);
-    ok = encode_rows(png, info, packed.data());
+    ok = encode_rows(png, info, packed.data(), rows == PngRows::doubled ? 2 : 1);
   }
   png_destroy_write_struct(&png, &info);
   if (!ok) bytes.clear();

@@ -18,6 +18,7 @@ volatile std::sig_atomic_t g_armed = 0;
 volatile std::sig_atomic_t g_alternate = 0;
 volatile std::sig_atomic_t g_have_termios = 0;
 volatile std::sig_atomic_t g_continued = 0;
+volatile std::sig_atomic_t g_kitty = 0;
 int g_input_fd = -1;
 int g_output_fd = -1;
 struct termios g_termios {};
@@ -38,7 +39,10 @@ void write_all(int fd, const char* bytes, std::size_t size) {
 // Async-signal-safe: write(2) and tcsetattr(3) only.
 void restore_now() {
   if (g_output_fd >= 0 && g_alternate != 0) {
-    // Main screen back (with the cursor it had), cursor visible.
+    // The kitty picture gone (sent only to a terminal that has them), the
+    // main screen back (with the cursor it had), cursor visible.
+    static constexpr char kDelete[] = "\x1b_Ga=d,d=I,i=640,q=2\x1b\\";
+    if (g_kitty != 0) write_all(g_output_fd, kDelete, sizeof kDelete - 1);
     static constexpr char kLeave[] = "\x1b[?1049l\x1b[?25h";
     write_all(g_output_fd, kLeave, sizeof kLeave - 1);
     g_alternate = 0;
@@ -123,6 +127,7 @@ void arm(int input_fd, int output_fd) {
 }
 
 void set_alternate_screen(bool on) { g_alternate = on ? 1 : 0; }
+void set_kitty_pictures(bool on) { g_kitty = on ? 1 : 0; }
 bool alternate_screen() { return g_alternate != 0; }
 
 void restore() { restore_now(); }

@@ -21,6 +21,8 @@ void arm(int input_fd, int output_fd);
 
 // The terminal view reports when it enters and leaves the alternate screen.
 void set_alternate_screen(bool on);
+// Whether pictures go as kitty-protocol images, which are deleted too.
+void set_kitty_pictures(bool on);
 bool alternate_screen();
 
 // True once after the program went on from a stop: the picture is gone

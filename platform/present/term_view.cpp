@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/host/write_all.h"
+#include "platform/present/kitty.h"
 #include "platform/present/sixel.h"
 #include "platform/present/term_restore.h"
 
@@ -19,7 +20,8 @@ CellStyle cell_style(TermGraphics graphics) {
     case TermGraphics::braille: return CellStyle::braille;
     case TermGraphics::ascii: return CellStyle::ascii;
     case TermGraphics::blocks:
-    case TermGraphics::sixel: break;
+    case TermGraphics::sixel:
+    case TermGraphics::kitty: break;
   }
   return CellStyle::blocks;
 }
@@ -53,9 +55,10 @@ TermSize TermView::current_size() const {
 }
 
 std::string TermView::redraw(const Frame& frame, TermGraphics graphics, const TermSize& size) {
-  if (graphics == TermGraphics::sixel && sixel_fits(size)) {
+  const bool picture = graphics == TermGraphics::sixel || graphics == TermGraphics::kitty;
+  if (picture && sixel_fits(size)) {
     std::string out = "\x1b[?25l\x1b[H";
-    out += encode_sixel(frame);
+    out += graphics == TermGraphics::sixel ? encode_sixel(frame) : encode_kitty(frame);
     // The cursor goes to the terminal cell over the middle of the emulated
     // cursor's text cell, where the user's typing then appears: the same
     // line as in the character pictures, whatever the terminal's cell size
@@ -69,7 +72,10 @@ std::string TermView::redraw(const Frame& frame, TermGraphics graphics, const Te
     out += "\x1b[?25h";
     return out;
   }
-  return encode_cells(frame, cell_style(graphics), fit_frame(frame, size.columns, size.rows));
+  std::string out;
+  // A picture that no longer fits goes; the characters take its place.
+  if (graphics == TermGraphics::kitty) out = kKittyDelete;
+  return out + encode_cells(frame, cell_style(graphics), fit_frame(frame, size.columns, size.rows));
 }
 
 void TermView::present(const Frame& frame, SyncReason reason) {
@@ -119,6 +125,7 @@ void TermView::refresh(const Frame& frame) {
 void TermView::enter() {
   if (alternate_) return;
   // Record first: a signal arriving between the two must still leave it.
+  term_restore::set_kitty_pictures(options_.graphics == TermGraphics::kitty);
   term_restore::set_alternate_screen(true);
   write("\x1b[?1049h\x1b[2J\x1b[H");
   alternate_ = true;
@@ -126,6 +133,8 @@ void TermView::enter() {
 
 void TermView::leave() {
   if (!alternate_) return;
+  // A kitty picture outlives the screen it was put on unless deleted.
+  if (options_.graphics == TermGraphics::kitty) write(kKittyDelete);
   write("\x1b[?1049l\x1b[?25h");
   term_restore::set_alternate_screen(false);
   alternate_ = false;

@@ -82,6 +82,8 @@ TEST(TermDisplay, TerminalPlanAndItsSettlement) {
   present::Replies sixel_reply{.device_attributes = true, .sixel = true};
   present::Replies plain_reply{.device_attributes = true, .sixel = false};
   present::Replies silence{};
+  present::Replies kitty_reply{.device_attributes = true, .kitty = true};
+  present::Replies both_reply{.device_attributes = true, .sixel = true, .kitty = true};
   struct Row {
     const char* what;
     std::optional<TermGraphics> setting;
@@ -162,6 +164,41 @@ TEST(TermDisplay, TerminalPlanAndItsSettlement) {
        .want_ask = true,
        .replies = silence,
        .want = TermGraphics::sixel},
+      {.what = "unknown, answers the kitty query",
+       .setting = std::nullopt,
+       .hint = Hint::ask,
+       .can_ask = true,
+       .want_ask = true,
+       .replies = kitty_reply,
+       .want = TermGraphics::kitty},
+      {.what = "both offered: sixel first",
+       .setting = std::nullopt,
+       .hint = Hint::kitty,
+       .can_ask = true,
+       .want_ask = true,
+       .replies = both_reply,
+       .want = TermGraphics::sixel},
+      {.what = "known kitty terminal, silent",
+       .setting = std::nullopt,
+       .hint = Hint::kitty,
+       .can_ask = true,
+       .want_ask = true,
+       .replies = silence,
+       .want = TermGraphics::kitty},
+      {.what = "known kitty terminal, input not a terminal",
+       .setting = std::nullopt,
+       .hint = Hint::kitty,
+       .can_ask = false,
+       .want_ask = false,
+       .replies = silence,
+       .want = TermGraphics::kitty},
+      {.what = "named kitty that answers without it",
+       .setting = std::nullopt,
+       .hint = Hint::kitty,
+       .can_ask = true,
+       .want_ask = true,
+       .replies = plain_reply,
+       .want = TermGraphics::blocks},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);

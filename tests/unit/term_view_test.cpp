@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "platform/present/kitty.h"
 #include "platform/present/term_restore.h"
 
 namespace platform::present {
@@ -123,6 +124,12 @@ TEST(TermViewRedraw, SixelOnlyWhereItFits) {
     SCOPED_TRACE(r.what);
     const std::string out = TermView::redraw(*frame, TermGraphics::sixel, r.size);
     EXPECT_EQ(out.find("\x1bP0;0;0q") != std::string::npos, r.sixel);
+    // A kitty picture has the same size and the same rule; where it does
+    // not fit, the picture before is deleted and characters drawn.
+    const std::string kitty = TermView::redraw(*frame, TermGraphics::kitty, r.size);
+    EXPECT_EQ(kitty.find("\x1b_Ga=T") != std::string::npos, r.sixel);
+    EXPECT_NE(kitty.find(kKittyDelete), std::string::npos);
+    EXPECT_EQ(kitty.find("\x1b[2K") != std::string::npos, !r.sixel) << "character rows";
   }
   // The cursor after the image sits over the middle of the emulated
   // cursor's cell: 10 x 20 px cells, text cell (1, 0) centred at image
