@@ -1,5 +1,6 @@
 #include "platform/display.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/escape.h"
@@ -10,6 +11,23 @@
 #include "platform/present/term_restore.h"
 
 namespace platform {
+namespace {
+
+// Scripted runs keep their answers: a pipe, a file or a socket on standard
+// input is read as ever. A terminal types too; anything else (/dev/null
+// from a desktop's launcher, a descriptor that was closed) leaves the
+// window as the only keyboard.
+display_detail::WindowInput window_input() {
+  using display_detail::WindowInput;
+  if (::isatty(STDIN_FILENO) == 1) return WindowInput::both;
+  struct stat st {};
+  if (::fstat(STDIN_FILENO, &st) == 0 &&
+      (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode) || S_ISSOCK(st.st_mode)))
+    return WindowInput::input_only;
+  return WindowInput::window;
+}
+
+}  // namespace
 
 std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const Environment& env,
                                        std::string& error, std::string_view program) {
@@ -80,8 +98,9 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
           continue;
         }
         if (input_terminal) present::term_restore::arm(STDIN_FILENO, -1);
-        return make_window_display(screen, host, std::move(window),
-                                   {.program = std::string(program), .echo = echo});
+        return make_window_display(
+            screen, host, std::move(window),
+            {.program = std::string(program), .echo = echo, .input = window_input()});
       }
       case View::terminal: {
         if (!output_terminal) {

@@ -129,8 +129,13 @@ int wrong_pixels(const Gray& image, const std::vector<u8>& screen) {
 TEST(Kitty, Base64) {
   // The examples of the standard: every padding case.
   const std::pair<std::string_view, std::string_view> rows[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},       {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
       {std::string_view("\xff\xfe\x00", 3), "//4A"},
   };
   for (const auto& [plain, encoded] : rows) {
@@ -166,9 +171,8 @@ TEST(Kitty, ThePictureDecodesBackToTheScreenWithRowsDoubled) {
     ASSERT_EQ(got.fault, "");
     EXPECT_EQ(got.end, bytes.size()) << "nothing after the last chunk";
     ASSERT_FALSE(got.keys.empty());
-    EXPECT_EQ(got.keys[0],
-              "a=T,f=100,t=d,i=" + std::to_string(kKittyImageId) +
-                  ",C=1,q=2,m=" + (got.keys.size() == 1 ? "0" : "1"));
+    EXPECT_EQ(got.keys[0], "a=T,f=100,t=d,i=" + std::to_string(kKittyImageId) +
+                               ",C=1,q=2,m=" + (got.keys.size() == 1 ? "0" : "1"));
     for (std::size_t i = 1; i < got.keys.size(); ++i)
       EXPECT_EQ(got.keys[i], i + 1 == got.keys.size() ? "q=2,m=0" : "q=2,m=1");
     const Gray image = read_png(got.png);
@@ -205,7 +209,8 @@ TEST(Kitty, TheProgramsPictureIsItsSnapshot) {
   ASSERT_EQ(first.fault, "");
   // The snapshot is written just after the view has drawn.
   const fs::path shot = dir / "shots" / "screen-0001.png";
-  for (int i = 0; i < 200 && !fs::exists(shot); ++i) (void)child.wait_for("\x01", 0, std::chrono::milliseconds(25));
+  for (int i = 0; i < 200 && !fs::exists(shot); ++i)
+    (void)child.wait_for("\x01", 0, std::chrono::milliseconds(25));
   std::ifstream in(shot, std::ios::binary);
   const auto snapshot =
       test_support::decode_png(std::vector<u8>(std::istreambuf_iterator<char>(in), {}));
@@ -263,9 +268,10 @@ TEST(Kitty, KittyItselfShowsThePicture) {
   ASSERT_TRUE(display.ready()) << "Xvfb did not start";
   // The answers come from a pipe that stays open, so the program waits at
   // the first pause with the graph up; kitty names itself in TERM.
-  const std::string script = "{ printf '1\\nN\\nTIME\\nAMPLITUDE\\nSINE WAVE\\n'; sleep 60; } | "
-                             "WABRIN_DISPLAY=terminal WABRIN_SNAPSHOTS='" +
-                             (dir / "shots").string() + "' '" + WABRIN_BIN_DIR + "/wabrin'";
+  const std::string script =
+      "{ printf '1\\nN\\nTIME\\nAMPLITUDE\\nSINE WAVE\\n'; sleep 60; } | "
+      "WABRIN_DISPLAY=terminal WABRIN_SNAPSHOTS='" +
+      (dir / "shots").string() + "' '" + WABRIN_BIN_DIR + "/wabrin'";
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -276,9 +282,9 @@ TEST(Kitty, KittyItselfShowsThePicture) {
     ::setenv("HOME", (dir / "home").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (dir / "home").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (dir / "home").c_str(), 1);
-    for (const char* name : {"WABRIN_DISPLAY", "WABRIN_TERMINAL", "WABRIN_TRACE", "WABRIN_WINDOW",
-                             "WABRIN_SNAPSHOTS", "COMSPEC", "TMUX", "TERM_PROGRAM",
-                             "WAYLAND_DISPLAY"})
+    for (const char* name :
+         {"WABRIN_DISPLAY", "WABRIN_TERMINAL", "WABRIN_TRACE", "WABRIN_WINDOW", "WABRIN_SNAPSHOTS",
+          "COMSPEC", "TMUX", "TERM_PROGRAM", "WAYLAND_DISPLAY"})
       ::unsetenv(name);
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);

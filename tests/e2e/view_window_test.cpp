@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/e2e/view_pty.h"
 #include "tests/e2e/view_x11.h"
 #include "tests/support/png_decode.h"
 
@@ -90,6 +91,18 @@ std::unique_ptr<Frame> test_picture(u8 mode) {
   for (int y = 16; y <= 167; ++y) set(64, y), set(607, y);
   for (int x = 0; x < kWidthPx; x += 2) set(x, 100 + (x % 7));
   return f;
+}
+
+// Waits up to five seconds for `pid` to end; a program still running then
+// is killed, and false returned.
+bool ended_in_time(pid_t pid, int& status) {
+  for (int i = 0; i < 200; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return false;
 }
 
 class WindowOnX : public testing::Test {
@@ -224,6 +237,134 @@ TEST_F(WindowOnX, WaitingEndsWhenInputArrivesOrEnds) {
   EXPECT_FALSE(window->closed());
 }
 
+// Real X key events typed into the window: a whole cycle answered there,
+// with standard input a terminal on which nothing is typed. Backspace takes
+// back, the pause's command stands on the graph where it was typed, and
+// Ctrl-Z then Enter ends the input.
+TEST_F(WindowOnX, AWholeCycleTypedInTheWindow) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xdotool missing (scripts/setup.sh installs it)";
+  namespace fs = std::filesystem;
+  const fs::path shots = fs::path(scratch_) / "shots";
+  view_test::PtyChild child(std::string(WABRIN_BIN_DIR) + "/wabrin",
+                            {{"WABRIN_DISPLAY", "window"},
+                             {"WABRIN_SNAPSHOTS", shots.string()},
+                             {"COMSPEC", "/bin/true"},
+                             {"DISPLAY", display_->name()}},
+                            {"WABRIN_WINDOW", "WABRIN_TRACE", "WABRIN_TERMINAL", "TMUX",
+                             "TERM_PROGRAM", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.wait_for("AMPLITUDE OF SINE WAVE = ")) << child.output();
+  const std::string x = "DISPLAY='" + display_->name() + "' timeout 10 xdotool ";
+  const std::string find = x + "search --sync --onlyvisible --name '^wabrin$'";
+  std::string window_id;
+  if (std::FILE* p = ::popen(find.c_str(), "r")) {
+    char buffer[64] = {};
+    if (std::fgets(buffer, sizeof buffer, p) != nullptr) window_id = buffer;
+    ::pclose(p);
+  }
+  while (!window_id.empty() && (window_id.back() == '\n')) window_id.pop_back();
+  ASSERT_FALSE(window_id.empty()) << "the window is on the display";
+  ASSERT_EQ(std::system((x + "windowfocus --sync " + window_id).c_str()), 0);
+  const auto type = [&](const std::string& text) {
+    ASSERT_EQ(std::system((x + "type --delay 20 '" + text + "'").c_str()), 0);
+  };
+  const auto key = [&](const std::string& keys) {
+    ASSERT_EQ(std::system((x + "key --delay 20 " + keys).c_str()), 0);
+  };
+  const auto wait_file = [&](const fs::path& file) {
+    for (int i = 0; i < 200 && !fs::exists(file); ++i)
+      (void)child.wait_for("\x01", 0, std::chrono::milliseconds(25));
+    return fs::exists(file);
+  };
+  // Amplitude 2, typed with a slip taken back.
+  type("2x");
+  key("BackSpace Return");
+  const std::pair<const char*, const char*> steps[] = {{"<Y/N>", "N"},
+                                                       {"X LABEL IS", "Time"},
+                                                       {"Y LABEL IS", "Amplitude"},
+                                                       {"TITLE OF GRAPH", "Sine wave"}};
+  for (const auto& [prompt, answer] : steps) {
+    ASSERT_TRUE(child.wait_for(prompt)) << child.output();
+    type(answer);
+    key("Return");
+  }
+  ASSERT_TRUE(wait_file(shots / "screen-0001.txt")) << child.output();
+  type("hello there");
+  key("Return");
+  ASSERT_TRUE(wait_file(shots / "screen-0002.txt")) << child.output();
+  key("Return");
+  const std::size_t first = child.output().find("AMPLITUDE OF SINE WAVE");
+  ASSERT_TRUE(child.wait_for("AMPLITUDE OF SINE WAVE", first + 1)) << child.output();
+  key("ctrl+z Return");
+  const auto status = child.wait_exit(std::chrono::milliseconds(10000));
+  ASSERT_TRUE(status) << child.output();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << child.output();
+  EXPECT_NE(child.output().find("F6501"), std::string::npos) << "end of input: " << child.output();
+
+  const auto row = [](const fs::path& file, int n) {
+    std::ifstream in(file);
+    std::string line;
+    for (int i = 0; i <= n; ++i) std::getline(in, line);
+    return line;
+  };
+  // Amplitude 2 gives tick values down to -2.0 (an amplitude read as "2x"
+  // would have stopped the program); the title as typed.
+  std::ifstream first_screen(shots / "screen-0001.txt");
+  const std::string cells((std::istreambuf_iterator<char>(first_screen)), {});
+  EXPECT_NE(cells.find("-2.0"), std::string::npos) << cells;
+  EXPECT_NE(row(shots / "screen-0001.txt", 0).find("Sine wave"), std::string::npos);
+  EXPECT_EQ(row(shots / "screen-0002.txt", 1).rfind("hello there", 0), 0u)
+      << "the command stands where it was typed";
+  // The answers were the window's: the terminal carried only the dialogue.
+  EXPECT_NE(child.output().find("TITLE OF GRAPH"), std::string::npos);
+}
+
+// Started with no terminal at all (standard input /dev/null, as a desktop's
+// launcher does), the window is the only keyboard: the dialogue is
+// answered there, and Ctrl-C in it stops the program as SIGINT does.
+TEST_F(WindowOnX, WithoutATerminalTheWindowIsTheKeyboardAndCtrlCStops) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xdotool missing (scripts/setup.sh installs it)";
+  namespace fs = std::filesystem;
+  const fs::path shots = fs::path(scratch_) / "shots";
+  const fs::path out = fs::path(scratch_) / "out";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDONLY);
+    const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(null, 0), ::dup2(file, 1), ::dup2(file, 2);
+    ::setenv("WABRIN_DISPLAY", "window", 1);
+    ::setenv("WABRIN_SNAPSHOTS", shots.c_str(), 1);
+    for (const char* name : {"WABRIN_WINDOW", "WABRIN_TRACE", "COMSPEC", "SDL_VIDEODRIVER"})
+      ::unsetenv(name);
+    const std::string program = std::string(WABRIN_BIN_DIR) + "/wabrin";
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const std::string x = "DISPLAY='" + display_->name() + "' timeout 10 xdotool ";
+  ASSERT_EQ(
+      std::system((x + "search --sync --onlyvisible --name '^wabrin$' windowfocus --sync").c_str()),
+      0);
+  // (xdotool types a newline as a key that is no Return: Return is sent.)
+  for (const char* answer : {"1", "N", "Time", "Amplitude", "Sine wave"}) {
+    ASSERT_EQ(std::system((x + "type --delay 20 '" + answer + "'").c_str()), 0);
+    ASSERT_EQ(std::system((x + "key Return").c_str()), 0);
+  }
+  for (int i = 0; i < 200 && !fs::exists(shots / "screen-0001.txt"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_TRUE(fs::exists(shots / "screen-0001.txt")) << "the pause, answered in the window";
+  ASSERT_EQ(std::system((x + "key ctrl+c").c_str()), 0);
+  int status = -1;
+  if (!ended_in_time(pid, status)) FAIL() << "Ctrl-C in the window did not stop the program";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  std::ifstream in(out);
+  const std::string dialogue((std::istreambuf_iterator<char>(in)), {});
+  // The console state of a terminal: each answer's line end comes with its read.
+  EXPECT_NE(dialogue.find("TITLE OF GRAPH\r\n \r\n"), std::string::npos) << dialogue;
+}
+
 #if WABRIN_TEST_XLIB
 // What a window manager does when the user clicks the close button: a
 // WM_DELETE_WINDOW message to the window with that title.
@@ -329,16 +470,7 @@ TEST_F(WindowOnX, TheProgramShowsItsGraphAndEndsWhenTheWindowCloses) {
   // Still waiting at the pause; the user closes the window.
   ASSERT_TRUE(ask_to_close(display_->name(), "wabrin"));
   int status = -1;
-  for (int i = 0; i < 200; ++i) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    status = -1;
-  }
-  if (status == -1) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    FAIL() << "the program did not end when its window closed";
-  }
+  if (!ended_in_time(pid, status)) FAIL() << "the program did not end when its window closed";
   ::close(input[1]);
   auto drain = [](int fd) {
     std::string s;
