@@ -7,7 +7,7 @@
 // the same way, with the trace on (into /dev/null) and off. A second
 // benchmark times the curve alone.
 //
-//   cmake --build build-release --target cycle_bench && build-release/bin/cycle_bench
+//   cmake --build build-release --target cycle_bench && build-release/bench/cycle_bench
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 # One warning set for every target of the project, so a new file cannot slip past it.
 add_library(wabrin_options INTERFACE)
 target_compile_options(wabrin_options INTERFACE
-  -Wall -Wextra -Wpedantic -Wconversion -Wdouble-promotion -Wfloat-conversion
+  -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wdouble-promotion -Wfloat-conversion
   -Wimplicit-fallthrough -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
   -ffp-contract=off -fno-fast-math)
 # GCC 12 reports std::string concatenation inlined at -O3 as an overlapping
@@ -20,7 +20,11 @@ if(WABRIN_SANITIZE)
     -fsanitize=address,undefined,float-cast-overflow,float-divide-by-zero
     -fno-sanitize-recover=all)
 endif()
-target_include_directories(wabrin_options INTERFACE ${PROJECT_SOURCE_DIR})
+if(WABRIN_ASSERTIONS)
+  target_compile_definitions(wabrin_options INTERFACE _GLIBCXX_ASSERTIONS)
+endif()
+target_include_directories(wabrin_options INTERFACE ${PROJECT_SOURCE_DIR}
+                                                    ${PROJECT_BINARY_DIR}/generated)
 # A fuzz target can only steer by the coverage of the code it calls, so in a
 # fuzz build every module reports its edges and comparisons; only the fuzz
 # targets themselves link libFuzzer and its main.

@@ -66,6 +66,7 @@ class Reader {
       finish_line();
     }
     if (s_.shared) s_.line_open = false;
+    host_.release_input();
   }
 
   void load_line() {
@@ -369,16 +370,37 @@ void Console::pause(std::optional<std::string_view> message) {
   std::string answer;
   // Decision: a failed read ends the pause like the end of input does; the
   // next read statement meets the same condition and reports it.
-  if (host_.read_line(answer, kPauseLine) != ReadStatus::ok) return;
+  const ReadStatus status = host_.read_line(answer, kPauseLine);
+  // Whatever the answer, the command it runs and the program after the
+  // pause read standard input from just after it.
+  host_.release_input();
+  if (status != ReadStatus::ok) return;
   if (answer.size() >= kPauseLine && !answer.ends_with('\n')) {
     // Decision: an answer longer than its line is taken off the input whole
     // and not run, since running a cut command could do something other
-    // than what was typed.
+    // than what was typed. The message counts what the user typed: the
+    // line holds 128 bytes with its line end, CR LF from a terminal (126
+    // characters), LF from a pipe or file (127).
+    std::size_t line_end = 0;
+    bool more = false;
+    char last = answer.back();
     std::string rest;
-    while (host_.read_line(rest, kPauseLine) == ReadStatus::ok && !rest.ends_with('\n')) {
+    while (host_.read_line(rest, kPauseLine) == ReadStatus::ok) {
+      more = true;
+      if (rest.ends_with('\n')) {
+        line_end = (rest.size() >= 2 ? rest[rest.size() - 2] : last) == '\r' ? 2 : 1;
+        break;
+      }
+      last = rest.back();
     }
-    host_.write(Stream::error, "pause: answer longer than 128 characters, not run\r\n");
-    return;
+    host_.release_input();
+    // A last line of exactly 128 characters, with no line end, fits.
+    if (more) {
+      host_.write(Stream::error, "pause: answer longer than " +
+                                     std::to_string(kPauseLine - line_end) +
+                                     " characters, not run\r\n");
+      return;
+    }
   }
   if (answer.ends_with('\n')) answer.pop_back();
   if (answer.ends_with('\r')) answer.pop_back();
@@ -404,6 +426,7 @@ void Console::pause(std::optional<std::string_view> message) {
 }
 
 int Console::end_with(const common::FatalError& error) {
+  host_.release_input();  // the statement that failed never finished
   host_.flush();
   host_.write(Stream::error, common::fatal_report(error));
   finish();

@@ -25,10 +25,18 @@ class Host {
   virtual ~Host() = default;
 
   // Reads from standard input up to and including the next LF, but at most
-  // `max` bytes; what is not taken stays for the next call. A line typed on
+  // `max` bytes; what is not taken stays for the next call. No byte past
+  // that LF is taken from the operating system. A line typed on
   // a terminal arrives ending in CR LF, as on the PC: the host maps the LF
   // that a Linux terminal delivers.
   virtual ReadStatus read_line(std::string& line, std::size_t max) = 0;
+
+  // The console has taken every line it needs for now: a read statement or
+  // the pause is over. Until the next read_line someone else may read
+  // standard input (a command run at the pause, the program that called the
+  // plot package), so a host that looked ahead without taking forgets what
+  // it saw. A host that never looks ahead has nothing to do.
+  virtual void release_input() {}
 
   // Writes bytes exactly as given. Output to the console also reaches the
   // emulated screen's teletype when standard output is a terminal.

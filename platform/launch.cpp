@@ -13,11 +13,10 @@
 #include "platform/host/standard_descriptors.h"
 #include "platform/host/write_all.h"
 #include "platform/machine.h"
+#include "wabrin_version.h"
 
 namespace platform {
 namespace {
-
-constexpr std::string_view kVersion = "1.0.0";
 
 // Status for a failure of this program itself rather than of its input.
 constexpr int kInternalFailure = 70;
@@ -70,7 +69,7 @@ std::string help_text(const ProgramInfo& info) {
 int show_help(const ProgramInfo& info) { return print_text(info, help_text(info)); }
 
 int show_version(const ProgramInfo& info) {
-  return print_text(info, std::string(info.name) + " " + std::string(kVersion) + "\n");
+  return print_text(info, std::string(info.name) + " " + std::string(wabrin::kVersion) + "\n");
 }
 
 int launch(const ProgramInfo& info, int argc, char** argv, const Program& program) {

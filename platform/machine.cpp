@@ -1,6 +1,9 @@
 #include "platform/machine.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "platform/display.h"
@@ -26,6 +29,11 @@ class HostStdout final : public OutputSink {
   PosixHost& host_;
 };
 
+// The machines not yet finished, newest first. Plain pointers with constant
+// initialisation: the exit handler may run after every static object with a
+// destructor is gone.
+Machine* live_machines = nullptr;
+
 }  // namespace
 
 // Declared in the order they are built, so they are torn down in reverse:
@@ -41,7 +49,26 @@ struct Machine::Parts {
   HostStdout host_stdout{host};
   std::unique_ptr<Display> display;
   std::optional<int> final_status;
+  Machine* next_live = nullptr;
+  pid_t owner = ::getpid();
 };
+
+// A program that ends by exit() from deep inside (the window closed, or the
+// library's caller returning from main) still has its machine finished,
+// once. Registered after the first machine's view is up, so it runs before
+// the exit handlers of what the view loaded (the window module and SDL).
+// A child forked by a library caller leaves the machines to its parent:
+// the files, the terminal and the window are the parent's.
+void Machine::finish_live_machines() {
+  while (live_machines != nullptr) {
+    Machine* machine = live_machines;
+    if (machine->parts_->owner == ::getpid()) {
+      machine->finish(0);
+    } else {
+      live_machines = machine->parts_->next_live;
+    }
+  }
+}
 
 std::unique_ptr<Machine> Machine::start(const Environment& env, std::string_view program,
                                         std::string& error) {
@@ -72,7 +99,12 @@ std::unique_ptr<Machine> Machine::start(const Environment& env, std::string_view
   // is flushed as a presenter whenever the program waits or ends.
   screen.add_presenter(parts->trace.get());
   screen.add_presenter(parts->snapshots.get());
-  return std::unique_ptr<Machine>(new Machine(std::move(parts)));
+  std::unique_ptr<Machine> machine(new Machine(std::move(parts)));
+  machine->parts_->next_live = live_machines;
+  live_machines = machine.get();
+  static const bool registered = std::atexit(finish_live_machines) == 0;
+  (void)registered;
+  return machine;
 }
 
 Machine::Machine(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
@@ -102,11 +134,19 @@ void Machine::report(std::string_view message) const {
   std::fflush(stderr);
 }
 
+bool Machine::finished() const { return parts_->final_status.has_value(); }
+
 int Machine::finish(int status) {
   Parts& p = *parts_;
   if (p.final_status) return *p.final_status;
   // Marked first: whatever happens below, nothing runs twice.
   p.final_status = status;
+  for (Machine** at = &live_machines; *at != nullptr; at = &(*at)->parts_->next_live) {
+    if (*at == this) {
+      *at = p.next_live;
+      break;
+    }
+  }
   p.screen.sync(SyncReason::exit);
   p.host.flush();
   p.display->finish();

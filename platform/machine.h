@@ -53,10 +53,14 @@ class Machine {
   // Ends the run: exit sync point, output flushed, view finished and
   // closed, file trouble reported. Returns `status`, or kBadSettingStatus
   // when `status` is 0 and a file failed. Runs once; a later call returns
-  // what the first returned.
+  // what the first returned. A machine still running when the process
+  // exits is finished by an exit handler (its file trouble is reported
+  // then, but the exit status is already chosen).
   int finish(int status);
+  bool finished() const;
 
  private:
+  static void finish_live_machines();
   struct Parts;
   explicit Machine(std::unique_ptr<Parts> parts);
   std::unique_ptr<Parts> parts_;

@@ -23,6 +23,8 @@ console::ReadStatus ViewHost::read_line(std::string& line, std::size_t max) {
   return status;
 }
 
+void ViewHost::release_input() { host_.release_input(); }
+
 void ViewHost::write(console::Stream stream, std::string_view bytes) {
   if (stream == console::Stream::error && before_error_) before_error_();
   host_.write(stream, bytes);

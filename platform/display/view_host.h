@@ -21,6 +21,7 @@ class ViewHost final : public console::Host {
   ViewHost(console::Host& host, std::function<void()> before_error, OutputSink* answers);
 
   console::ReadStatus read_line(std::string& line, std::size_t max) override;
+  void release_input() override;
   void write(console::Stream stream, std::string_view bytes) override;
   void flush() override;
   bool is_terminal(console::Stream stream) const override;

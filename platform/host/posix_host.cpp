@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/host/line_input.h"
 #include "platform/host/standard_descriptors.h"
 #include "platform/host/write_all.h"
 
@@ -24,7 +25,9 @@ constexpr std::size_t kOutputBuffer = 1 << 16;
 }  // namespace
 
 struct PosixHost::Impl {
+  explicit Impl(const Channels& c) : channels(c), input(c.input_fd) {}
   Channels channels;
+  LineInput input;  // standard input, never taken past the line being read
   OutputSink* echo = nullptr;
   bool input_terminal = false;
   bool output_terminal = false;
@@ -56,8 +59,7 @@ struct PosixHost::Impl {
 };
 
 PosixHost::PosixHost(Channels channels, OutputSink* console_echo)
-    : impl_(std::make_unique<Impl>()) {
-  impl_->channels = channels;
+    : impl_(std::make_unique<Impl>(channels)) {
   impl_->echo = console_echo;
   impl_->input_terminal = channels.input_is_terminal.value_or(isatty(channels.input_fd) == 1);
   impl_->output_terminal = channels.output_is_terminal.value_or(isatty(channels.output_fd) == 1);
@@ -87,19 +89,12 @@ console::ReadStatus PosixHost::read_line(std::string& line, std::size_t max) {
       return console::ReadStatus::ok;
     }
     impl_->flush();
-    if (impl_->waiter && !impl_->waiter(impl_->channels.input_fd)) continue;
-    char buffer[4096];
-    const ssize_t n = ::read(impl_->channels.input_fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        // A descriptor left non-blocking by someone else: wait for it.
-        pollfd ready{impl_->channels.input_fd, POLLIN, 0};
-        (void)poll(&ready, 1, -1);
-        continue;
-      }
-      return console::ReadStatus::failure;
-    }
+    // Bytes already looked at are there without waiting.
+    // A waiter that pushed a line typed elsewhere has it taken next.
+    if (impl_->waiter && !impl_->input.looked_ahead() && !impl_->waiter(impl_->channels.input_fd))
+      continue;
+    const ssize_t n = impl_->input.take(max - impl_->pending.size());
+    if (n < 0) return console::ReadStatus::failure;
     if (n == 0) {
       // End of input: what is left is the last, unterminated line.
       impl_->at_line_start = true;
@@ -108,9 +103,11 @@ console::ReadStatus PosixHost::read_line(std::string& line, std::size_t max) {
       impl_->pending.clear();
       return console::ReadStatus::ok;
     }
-    impl_->take_input(std::string_view(buffer, static_cast<std::size_t>(n)));
+    impl_->take_input(impl_->input.taken());
   }
 }
+
+void PosixHost::release_input() { impl_->input.release(); }
 
 void PosixHost::write(console::Stream stream, std::string_view bytes) {
   switch (stream) {
@@ -142,6 +139,8 @@ bool PosixHost::is_terminal(console::Stream stream) const {
 
 int PosixHost::run_command(const std::string& program, std::span<const std::string> args) {
   impl_->flush();
+  // The command reads standard input itself, from just after the answer.
+  impl_->input.release();
   std::vector<std::string> words{program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;

@@ -1,7 +1,9 @@
 #pragma once
 // The real console::Host: standard input, output and error as POSIX file
 // descriptors, isatty, getenv, and the command interpreter started with an
-// argument vector. Output to a standard output that is the console (a
+// argument vector. Standard input is never taken past the line read: a
+// file's offset stands just after it, a pipe or terminal still holds the
+// rest. Output to a standard output that is the console (a
 // terminal) is also shown on the emulated screen's teletype, as on the PC.
 
 #include <functional>
@@ -34,6 +36,7 @@ class PosixHost final : public console::Host {
   ~PosixHost() override;
 
   console::ReadStatus read_line(std::string& line, std::size_t max) override;
+  void release_input() override;
   void write(console::Stream stream, std::string_view bytes) override;
   void flush() override;
   bool is_terminal(console::Stream stream) const override;

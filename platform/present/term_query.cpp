@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/host/write_all.h"
+
 namespace platform::present {
 
 Replies query_terminal(int input_fd, int output_fd, std::chrono::milliseconds timeout) {
@@ -20,13 +22,8 @@ Replies query_terminal(int input_fd, int output_fd, std::chrono::milliseconds ti
   raw.c_cc[VTIME] = 0;
   if (::tcsetattr(input_fd, TCSANOW, &raw) != 0) return replies;
 
-  std::string_view query = kTerminalQuery;
-  while (!query.empty()) {
-    const ssize_t n = ::write(output_fd, query.data(), query.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    query.remove_prefix(static_cast<std::size_t>(n));
-  }
+  // A terminal that takes no question gives no answer: the timeout decides.
+  (void)write_all(output_fd, kTerminalQuery);
 
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!replies.device_attributes) {

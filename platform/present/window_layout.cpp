@@ -1,9 +1,7 @@
-// The window's geometry and scaling, shared by the SDL window and the build
-// without it (the tests check them either way).
+#include "platform/present/window_layout.h"
+
 #include <algorithm>
 #include <vector>
-
-#include "platform/present/sdl/window.h"
 
 namespace platform::present {
 namespace {

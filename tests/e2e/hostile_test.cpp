@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +55,9 @@ struct Spec {
   Stream out{};
   Stream err{};
   test_support::EnvChanges env{};
+  // A limit on the size of every file the child writes (0: none), standing
+  // in for a full disk; the signal it raises is ignored, so writes fail.
+  long max_file_bytes = 0;
 };
 
 struct Outcome {
@@ -124,6 +128,12 @@ Outcome run(const std::string& program, const Spec& spec, const fs::path& scratc
       }
     }
     if (spec.out.kind == Kind::gone) ::signal(SIGPIPE, SIG_IGN);
+    if (spec.max_file_bytes > 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(spec.max_file_bytes),
+                         static_cast<rlim_t>(spec.max_file_bytes)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
@@ -424,6 +434,21 @@ TEST(SnapshotFolderShared, KeepsEarlierRunsAndPlantedLinksAreNotFollowed) {
   EXPECT_EQ(slurp(canary), "precious\n");
   for (const char* name : {"screen-0001.png.tmp", "screen-0001.txt.tmp", ".wabrin-write-test"})
     EXPECT_TRUE(fs::is_symlink(shots / name)) << name;
+}
+
+TEST(SnapshotFolderShared, AFolderThatCannotTakeAPairStopsTheProgramBeforeTheDialogue) {
+  // Where an empty test file would still be made, a snapshot would not be.
+  const Scratch scratch("shots-full");
+  const fs::path shots = scratch.path() / "shots";
+  const Outcome o = run(built_program("wabrin"),
+                        {.input = "1\nN\nA\nB\nC\n\n\n",
+                         .env = {{"WABRIN_DISPLAY", "none"}, {"WABRIN_SNAPSHOTS", shots.string()}},
+                         .max_file_bytes = 4096},
+                        scratch.path());
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, "") << "not a single prompt before the refusal";
+  EXPECT_NE(o.err.find("WABRIN_SNAPSHOTS"), std::string::npos) << o.err;
+  EXPECT_TRUE(fs::is_empty(shots)) << "the check left its file behind";
 }
 
 }  // namespace

@@ -366,38 +366,6 @@ TEST_F(WindowOnX, WithoutATerminalTheWindowIsTheKeyboardAndCtrlCStops) {
 }
 
 #if WABRIN_TEST_XLIB
-// What a window manager does when the user clicks the close button: a
-// WM_DELETE_WINDOW message to the window with that title.
-bool ask_to_close(const std::string& display_name, const std::string& title) {
-  ::Display* d = XOpenDisplay(display_name.c_str());
-  if (d == nullptr) return false;
-  bool sent = false;
-  ::Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
-  unsigned count = 0;
-  if (XQueryTree(d, root, &root, &parent, &children, &count) != 0) {
-    for (unsigned i = 0; i < count && !sent; ++i) {
-      char* name = nullptr;
-      if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
-        if (title == name) {
-          XEvent e{};
-          e.xclient.type = ClientMessage;
-          e.xclient.window = children[i];
-          e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-          e.xclient.format = 32;
-          e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-          e.xclient.data.l[1] = CurrentTime;
-          sent = XSendEvent(d, children[i], False, NoEventMask, &e) != 0;
-        }
-        XFree(name);
-      }
-    }
-    if (children != nullptr) XFree(children);
-  }
-  XSync(d, False);
-  XCloseDisplay(d);
-  return sent;
-}
-
 // The real program with its window on the virtual display, its answers
 // from a pipe that stays open, so it waits at the pause with the graph up.
 TEST_F(WindowOnX, TheProgramShowsItsGraphAndEndsWhenTheWindowCloses) {
@@ -468,7 +436,7 @@ TEST_F(WindowOnX, TheProgramShowsItsGraphAndEndsWhenTheWindowCloses) {
   EXPECT_EQ(wrong, 0);
 
   // Still waiting at the pause; the user closes the window.
-  ASSERT_TRUE(ask_to_close(display_->name(), "wabrin"));
+  ASSERT_TRUE(view_test::ask_to_close(display_->name(), "wabrin"));
   int status = -1;
   if (!ended_in_time(pid, status)) FAIL() << "the program did not end when its window closed";
   ::close(input[1]);

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#if WABRIN_TEST_XLIB
+#include <X11/Xlib.h>
+#endif
+
 namespace view_test {
 
 class VirtualDisplay {
@@ -132,5 +136,39 @@ inline Box lit_box(const std::vector<unsigned char>& lit, int width, int height)
       }
   return b;
 }
+
+#if WABRIN_TEST_XLIB
+// What a window manager does when the user clicks the close button: a
+// WM_DELETE_WINDOW message to the window with that title.
+inline bool ask_to_close(const std::string& display_name, const std::string& title) {
+  ::Display* d = XOpenDisplay(display_name.c_str());
+  if (d == nullptr) return false;
+  bool sent = false;
+  ::Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(d, root, &root, &parent, &children, &count) != 0) {
+    for (unsigned i = 0; i < count && !sent; ++i) {
+      char* name = nullptr;
+      if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
+        if (title == name) {
+          XEvent e{};
+          e.xclient.type = ClientMessage;
+          e.xclient.window = children[i];
+          e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+          e.xclient.format = 32;
+          e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+          e.xclient.data.l[1] = CurrentTime;
+          sent = XSendEvent(d, children[i], False, NoEventMask, &e) != 0;
+        }
+        XFree(name);
+      }
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XSync(d, False);
+  XCloseDisplay(d);
+  return sent;
+}
+#endif
 
 }  // namespace view_test

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "common/check.h"
 #include "common/checked.h"
 #include "common/fatal.h"
 #include "common/numeric.h"
@@ -48,6 +49,12 @@ TEST(Checked, OverflowRaisesF6099AtTheCallersLine) {
     EXPECT_EQ(fatal_report(e), "\r\nvorne(" + std::to_string(line) +
                                    ") : run-time error F6099: $DEBUG\r\n- integer overflow\r\n");
   }
+}
+
+TEST(Check, AFailedCheckNamesTheMistakeAndWhereAndAborts) {
+  check(true, "never shown");
+  EXPECT_DEATH(check(false, "a field in the format of a write"),
+               "common_test\\.cpp:[0-9]+: check failed: a field in the format of a write");
 }
 
 TEST(FatalReport, ReadErrorsNameTheFile) {

@@ -1,18 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/host/posix_host.h"
 
 namespace platform {
 namespace {
+
+// A copy would share the descriptors' buffers and free them twice.
+static_assert(!std::is_copy_constructible_v<PosixHost> && !std::is_copy_assignable_v<PosixHost>);
 
 using console::ReadStatus;
 using console::Stream;
@@ -88,6 +97,211 @@ TEST(PosixHost, LinesFromAPipe) {
     pipes.type(row.input);
     PosixHost host(pipes.channels(row.terminal));
     EXPECT_EQ(read_all(host, row.max), row.lines);
+  }
+}
+
+// Standard input of each kind the host tells apart, holding some bytes and
+// then its end.
+enum class Kind { pipe, file, socket };
+constexpr Kind kKinds[] = {Kind::pipe, Kind::file, Kind::socket};
+const char* kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::pipe: return "pipe";
+    case Kind::file: return "file";
+    case Kind::socket: return "socket";
+  }
+  return "?";
+}
+
+class Input {
+ public:
+  Input(Kind kind, std::string_view bytes) {
+    int ends[2] = {-1, -1};
+    switch (kind) {
+      case Kind::pipe: EXPECT_EQ(pipe(ends), 0); break;
+      case Kind::socket: EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0); break;
+      case Kind::file: {
+        static int serial = 0;
+        path_ = std::filesystem::path(::testing::TempDir()) /
+                ("console_host_input_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
+        std::ofstream(path_, std::ios::binary) << bytes;
+        fd_ = open(path_.c_str(), O_RDONLY);
+        EXPECT_GE(fd_, 0);
+        return;
+      }
+    }
+    fd_ = ends[0];
+    // Room for all of it at once, more than the host looks ahead.
+    if (kind == Kind::pipe) {
+      EXPECT_GE(fcntl(ends[1], F_SETPIPE_SZ, 1 << 18), 1 << 18);
+    }
+    EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(ends[1]);
+  }
+  ~Input() {
+    if (fd_ >= 0) close(fd_);
+    if (!path_.empty()) std::filesystem::remove(path_);
+  }
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  int fd() const { return fd_; }
+  Channels channels(std::optional<bool> terminal = false) const {
+    return Channels{fd_, 1, 2, terminal, false};
+  }
+  // What is still there for anyone else who reads this input.
+  std::string rest() const { return Pipes::drain(fd_); }
+  std::string take(std::size_t n) const {
+    std::string got(n, '\0');
+    const ssize_t r = ::read(fd_, got.data(), n);
+    got.resize(r > 0 ? static_cast<std::size_t>(r) : 0);
+    return got;
+  }
+
+ private:
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
+TEST(PosixHost, LinesAreTheSameFromEveryKindOfInput) {
+  // A short line, a line cut at the limit, and what a terminal makes of LF.
+  struct Row {
+    std::string input;
+    std::size_t max;
+    bool terminal;
+    std::vector<std::string> lines;
+  };
+  const Row rows[] = {
+      {"ab\ncd", 132, false, {"ab\n", "cd"}},
+      {"abcdef\n", 4, false, {"abcd", "ef\n"}},
+      {"\n\n", 132, false, {"\n", "\n"}},
+      {"ab\n", 3, true, {"ab\r", "\n"}},
+      {std::string(70000, 'x') + "\ny\n", 1 << 20, false, {std::string(70000, 'x') + "\n", "y\n"}},
+  };
+  for (const Kind kind : kKinds) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(::testing::Message()
+                   << kind_name(kind) << ": " << row.input.size() << " bytes, max " << row.max);
+      Input input(kind, row.input);
+      PosixHost host(input.channels(row.terminal));
+      EXPECT_EQ(read_all(host, row.max), row.lines);
+    }
+  }
+}
+
+TEST(PosixHost, NoByteIsTakenPastTheLineRead) {
+  struct Row {
+    std::string input;
+    std::size_t max;
+    std::string line;
+    std::string rest;
+  };
+  const Row rows[] = {
+      {"first\nsecond\nthird\n", 132, "first\n", "second\nthird\n"},
+      {"\n\n", 132, "\n", "\n"},
+      // A line longer than the limit: the rest of it stays too.
+      {"abcdef\nrest\n", 4, "abcd", "ef\nrest\n"},
+      {"last", 132, "last", ""},
+  };
+  for (const Kind kind : kKinds) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(::testing::Message() << kind_name(kind) << ": " << row.input.size() << " bytes");
+      Input input(kind, row.input);
+      PosixHost host(input.channels());
+      std::string line;
+      ASSERT_EQ(host.read_line(line, row.max), ReadStatus::ok);
+      EXPECT_EQ(line, row.line);
+      // A file stands just after the line at once, not only when asked.
+      if (kind == Kind::file) {
+        EXPECT_EQ(lseek(input.fd(), 0, SEEK_CUR), static_cast<off_t>(row.line.size()));
+      }
+      EXPECT_EQ(input.rest(), row.rest);
+    }
+  }
+}
+
+TEST(PosixHost, SomeoneElseMayReadBetweenLines) {
+  for (const Kind kind : kKinds) {
+    for (const bool released : {true, false}) {
+      // Unreleased, only a pipe can tell: its bytes are checked as they are taken.
+      if (!released && kind != Kind::pipe) continue;
+      SCOPED_TRACE(::testing::Message() << kind_name(kind) << (released ? "" : ", not released"));
+      Input input(kind, "a\nbb\nccc\ndd\n");
+      PosixHost host(input.channels());
+      std::string line;
+      ASSERT_EQ(host.read_line(line, 132), ReadStatus::ok);
+      EXPECT_EQ(line, "a\n");
+      if (released) host.release_input();
+      EXPECT_EQ(input.take(3), "bb\n");
+      ASSERT_EQ(host.read_line(line, 132), ReadStatus::ok);
+      EXPECT_EQ(line, "ccc\n");
+      EXPECT_EQ(input.rest(), "dd\n");
+    }
+  }
+}
+
+TEST(PosixHost, ACommandReadsTheLineAfterTheOneTaken) {
+  const std::filesystem::path got =
+      std::filesystem::path(::testing::TempDir()) / "console_host_command_read.txt";
+  for (const Kind kind : kKinds) {
+    SCOPED_TRACE(kind_name(kind));
+    std::filesystem::remove(got);
+    Input input(kind, "answer\nfor the command\nnext\n");
+    PosixHost host(input.channels());
+    std::string line;
+    ASSERT_EQ(host.read_line(line, 128), ReadStatus::ok);
+    EXPECT_EQ(line, "answer\n");
+    const std::vector<std::string> args = {"-c", "IFS= read -r x; printf %s \"$x\" > \"$0\"",
+                                           got.string()};
+    EXPECT_EQ(host.run_command("/bin/sh", args), 0);
+    std::ifstream in(got);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "for the command");
+    ASSERT_EQ(host.read_line(line, 128), ReadStatus::ok);
+    EXPECT_EQ(line, "next\n");
+  }
+  std::filesystem::remove(got);
+}
+
+TEST(PosixHost, ATerminalLineIsTakenAlone) {
+  // Canonical mode hands over a line per read; without it the host takes
+  // a byte at a time. Either way the next line stays in the terminal.
+  for (const bool canonical : {true, false}) {
+    SCOPED_TRACE(canonical ? "canonical" : "raw");
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ISIG);
+    if (canonical) {
+      t.c_lflag |= ICANON;
+    } else {
+      t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+      t.c_cc[VMIN] = 1;
+      t.c_cc[VTIME] = 0;
+    }
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+    const std::string typed = "first\nsecond\n";
+    ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    {
+      PosixHost host(Channels{slave, 1, 2, true, false});
+      std::string line;
+      ASSERT_EQ(host.read_line(line, 132), ReadStatus::ok);
+      EXPECT_EQ(line, "first\r\n");
+    }
+    std::string rest;
+    pollfd ready{slave, POLLIN, 0};
+    while (rest.size() < 7 && poll(&ready, 1, 2000) > 0) {
+      char buf[64];
+      const ssize_t n = ::read(slave, buf, sizeof buf);
+      if (n <= 0) break;
+      rest.append(buf, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(rest, "second\n");
+    close(slave);
+    close(master);
   }
 }
 

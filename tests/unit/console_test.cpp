@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/fatal.h"
@@ -18,6 +19,9 @@ using common::here;
 using common::u32;
 using test_support::ScriptedHost;
 using test_support::Terminals;
+
+// A copy would be a second console over the same line-open flag and input line.
+static_assert(!std::is_copy_constructible_v<Console> && !std::is_copy_assignable_v<Console>);
 
 constexpr Terminals kPiped{};
 constexpr Terminals kTerminal{.input = true, .output = true};
@@ -548,10 +552,57 @@ TEST(Pause, OverlongAnswerIsConsumedAndRefusedWithAMessage) {
   Console console(demo::kWabrin.console, host);
   console.pause(" ");
   EXPECT_TRUE(host.commands().empty());
-  EXPECT_EQ(host.error(), "pause: answer longer than 128 characters, not run\r\n");
+  EXPECT_EQ(host.error(), "pause: answer longer than 127 characters, not run\r\n");
   console.pause(" ");
   ASSERT_EQ(host.commands().size(), 1u);
   EXPECT_EQ(host.commands()[0].back(), "dir");
+}
+
+TEST(Pause, TheLimitIsStatedInTheCharactersTyped) {
+  // 128 bytes with the line end: a terminal's CR LF leaves 126 characters,
+  // a pipe's LF 127. The refusal names the limit the user ran into.
+  struct Row {
+    const char* name;
+    Terminals terminals;
+    std::size_t typed;
+    const char* line_end;  // nullptr: the console's own for the arrangement
+    const char* refusal;   // nullptr: the answer runs
+  };
+  const char* const k126 = "pause: answer longer than 126 characters, not run\r\n";
+  const char* const k127 = "pause: answer longer than 127 characters, not run\r\n";
+  const Row rows[] = {
+      {"terminal, fits", kTerminal, 126, nullptr, nullptr},
+      {"terminal, one more", kTerminal, 127, nullptr, k126},
+      {"pipe, fits", kPiped, 127, nullptr, nullptr},
+      {"pipe, one more", kPiped, 128, nullptr, k127},
+      {"pipe with CR LF, fits", kPiped, 126, "\r\n", nullptr},
+      {"pipe with CR LF, one more", kPiped, 127, "\r\n", k126},
+      // The last line, without a line end: 128 characters fit.
+      {"pipe, last line", kPiped, 128, "", nullptr},
+      {"pipe, longer last line", kPiped, 129, "",
+       "pause: answer longer than 128 characters, not run\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string answer = "echo " + std::string(row.typed - 5, 'z');
+    ScriptedHost host({}, row.terminals);
+    if (row.line_end != nullptr) {
+      host.feed(answer + row.line_end);
+    } else {
+      host.feed_line(answer);
+    }
+    if (row.line_end == nullptr || *row.line_end != '\0') host.feed_line("dir");
+    Console console(demo::kWabrin.console, host);
+    console.pause(" ");
+    if (row.refusal == nullptr) {
+      EXPECT_EQ(host.error(), "");
+      ASSERT_EQ(host.commands().size(), 1u);
+      EXPECT_EQ(host.commands()[0].back(), answer);
+    } else {
+      EXPECT_EQ(host.error(), row.refusal);
+      EXPECT_TRUE(host.commands().empty());
+    }
+  }
 }
 
 // ---- The transcript helper itself --------------------------------------

@@ -1,7 +1,10 @@
 // The stand-in machine: refused settings, the one teardown, and file
 // trouble folded into the exit status.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -117,6 +120,37 @@ TEST_F(MachineTest, DestroyedUnfinishedItStillEnds) {
     ASSERT_NE(machine, nullptr) << error;
     machine->bios().set_mode(video::kModeGraphics);
   }
+  EXPECT_EQ(snapshots(shots), 1);
+}
+
+// A program that leaves by exit() from deep inside (the window closed, a
+// library caller's return from main) still gets its machine finished; a
+// child it forked does not finish the parent's.
+TEST_F(MachineTest, ExitFinishesTheMachineButNotInAForkedChild) {
+  const fs::path shots = dir_ / "shots";
+  const Settings settings{{"WABRIN_DISPLAY", "none"}, {"WABRIN_SNAPSHOTS", shots.string()}};
+  EXPECT_EXIT(
+      {
+        std::string error;
+        auto machine = Machine::start(Environment::from_map(settings), "test", error);
+        if (!machine) std::_Exit(3);
+        machine->bios().set_mode(video::kModeGraphics);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(snapshots(shots), 1) << "the picture as the program ended";
+
+  fs::remove_all(shots);
+  std::string error;
+  auto machine = Machine::start(Environment::from_map(settings), "test", error);
+  ASSERT_NE(machine, nullptr) << error;
+  machine->bios().set_mode(video::kModeGraphics);
+  const pid_t child = ::fork();
+  if (child == 0) std::exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(snapshots(shots), 0) << "the child left the parent's machine alone";
+  EXPECT_EQ(machine->finish(0), 0);
   EXPECT_EQ(snapshots(shots), 1);
 }
 

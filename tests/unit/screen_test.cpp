@@ -22,6 +22,7 @@
 #include "tests/support/pbm.h"
 #include "tests/support/png_decode.h"
 #include "video/video.h"
+#include "wabrin_version.h"
 
 namespace {
 
@@ -667,7 +668,7 @@ TEST(Launch, HelpAndVersion) {
 
   const Launched version = run_launch({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "wabrin 1.0.0\n");
+  EXPECT_EQ(version.out, "wabrin " + std::string(wabrin::kVersion) + "\n");
   EXPECT_FALSE(version.ran);
 }
 

@@ -298,9 +298,9 @@ TEST(VorneTicks, OverflowOfAMarkPositionIsF6099) {
 
 // The curve alone on the axes of the amplitude-1 graph.
 struct CurveRig : Rig {
-  explicit CurveRig(const demo::Profile& profile, f32 xmin = 0, f32 xmax = 6.5f, f32 ymin = -1,
+  explicit CurveRig(const demo::Profile& build, f32 xmin = 0, f32 xmax = 6.5f, f32 ymin = -1,
                     f32 ymax = 1)
-      : Rig(profile) {
+      : Rig(build) {
     PLTSTA& s = plot.state_for_test();
     set_frame(s);
     s.XMIN = xmin;

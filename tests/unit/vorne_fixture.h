@@ -20,13 +20,13 @@ using common::f32;
 using common::i32;
 
 struct Rig {
-  explicit Rig(const demo::Profile& profile, std::vector<std::string> lines = {})
-      : profile(profile),
+  explicit Rig(const demo::Profile& build, std::vector<std::string> lines = {})
+      : profile(build),
         host(std::move(lines)),
-        console(profile.console, host),
+        console(build.console, host),
         video(bios),
-        kavrin(profile.number, video),
-        plot(profile.plot, console, video, kavrin) {}
+        kavrin(build.number, video),
+        plot(build.plot, console, video, kavrin) {}
 
   const demo::Profile& profile;
   test_support::ScriptedHost host;

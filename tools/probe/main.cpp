@@ -7,6 +7,7 @@
 #include "platform/host/standard_descriptors.h"
 #include "tools/probe/lines.h"
 #include "tools/probe/probe.h"
+#include "wabrin_version.h"
 
 namespace probe {
 namespace {
@@ -23,7 +24,7 @@ std::map<std::string, Entry, std::less<>>& registry() {
 
 int usage(std::FILE* to) {
   std::fputs(
-      "usage: probe [--build wabrin|wabrin1] COMMAND [ARGS...]\n"
+      "usage: probe [--build wabrin|wabrin1] COMMAND [ARGS...] | --help | --version\n"
       "Reads lines from standard input and prints what one routine does with each.\n\n"
       "commands:\n",
       to);
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
   std::size_t at = 0;
   if (at < words.size() && (words[at] == "--help" || words[at] == "-h"))
     return probe::finish(probe::usage(stdout));
+  if (words.size() == 1 && words[0] == "--version") {
+    std::printf("probe %.*s\n", static_cast<int>(wabrin::kVersion.size()), wabrin::kVersion.data());
+    return probe::finish(0);
+  }
   if (at + 1 < words.size() && words[at] == "--build") {
     if (words[at + 1] == "wabrin") {
       profile = &demo::kWabrin;

@@ -1,8 +1,10 @@
 // The programs' side of the window: finds the window module next to the
-// running program and loads it the first time a window is opened. Until
+// running program (or the library) and loads it the first time a window is
+// opened. Until
 // then no SDL library is mapped, so a program that never shows a window
 // starts as fast as one built without it.
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,10 +17,9 @@
 namespace platform::present {
 namespace {
 
-// The module's path, from the running program's own file: the build tree
-// and an installed tree keep both in one folder. Empty when the program's
-// file cannot be told.
-std::string module_path() {
+// The folder of the running program's own file, with its slash; empty when
+// it cannot be told.
+std::string program_folder() {
   std::array<char, 4096> exe{};
   const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
   if (n <= 0 || static_cast<std::size_t>(n) >= exe.size()) return {};
@@ -26,7 +27,39 @@ std::string module_path() {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {};
   path.resize(slash + 1);
-  return path + kWindowModuleFile;
+  return path;
+}
+
+// The shared library this code was loaded from, or empty when it is part
+// of the program itself.
+std::string library_file() {
+  static const char marker = 0;
+  Dl_info info{};
+  link_map* ours = nullptr;
+  if (::dladdr1(&marker, &info, reinterpret_cast<void**>(&ours), RTLD_DL_LINKMAP) == 0 ||
+      ours == nullptr || info.dli_fname == nullptr)
+    return {};
+  link_map* program = nullptr;
+  void* self = ::dlopen(nullptr, RTLD_LAZY);
+  if (self == nullptr || ::dlinfo(self, RTLD_DI_LINKMAP, &program) != 0) return {};
+  if (ours == program) return {};
+  return info.dli_fname;
+}
+
+// The module's path. A program finds it in its own folder: the build tree
+// keeps both there. The library finds it in a folder of its own beside
+// itself (lib/vorne/ next to lib/libvorne.so), so an installed tree needs no
+// programs for a library caller to get a window.
+std::string module_path() {
+  const std::string library = library_file();
+  if (!library.empty()) {
+    const std::size_t slash = library.rfind('/');
+    const std::string folder = slash == std::string::npos ? "./" : library.substr(0, slash + 1);
+    return folder + kLibraryModuleFolder + kWindowModuleFile;
+  }
+  const std::string folder = program_folder();
+  if (folder.empty()) return {};
+  return folder + kWindowModuleFile;
 }
 
 // Loaded once and kept for the life of the process: SDL keeps threads and

@@ -13,8 +13,10 @@
 
 namespace platform::present {
 
-// The file name of the module, in the folder of the running program.
+// The file name of the module, in the folder of the running program, or
+// in this folder beside the library that carries the package.
 inline constexpr const char* kWindowModuleFile = "wabrin-window.so";
+inline constexpr const char* kLibraryModuleFolder = "vorne/";
 inline constexpr const char* kWindowModuleEntry = "wabrin_window_open_v1";
 // The same window, taking keys too; a module without it still shows the
 // screen, and the answers are typed at the terminal only.

@@ -1,0 +1,23 @@
+// Every program people run tells the one version of the project, the number
+// the build was configured with, and nothing else.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/pty.h"
+#include "wabrin_version.h"
+
+namespace {
+
+TEST(Programs, VersionIsTheProjectsOwn) {
+  for (const char* program : {"wabrin", "wabrin1", "xyplot", "probe"}) {
+    SCOPED_TRACE(program);
+    const test_support::PipedRun run =
+        test_support::run_piped(test_support::built_program(program), {"--version"}, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, std::string(program) + " " + std::string(wabrin::kVersion) + "\n");
+    EXPECT_EQ(run.error, "");
+  }
+}
+
+}  // namespace
