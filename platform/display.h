@@ -2,7 +2,8 @@
 // The views of the emulated screen, chosen by WABRIN_DISPLAY: a window, a
 // terminal view, or none (snapshots and the trace work either way).
 //
-//   window    the SDL2 window; needs the build to have it and a desktop
+//   window    the SDL2 window, which is a keyboard of the console too;
+//             needs the build to have it and a desktop
 //   terminal  the terminal view; needs standard output to be a terminal
 //   none      nothing is shown
 //   unset     the window where it can open, else the terminal view when

@@ -336,7 +336,8 @@ TEST_F(WindowOnX, WithoutATerminalTheWindowIsTheKeyboardAndCtrlCStops) {
     ::dup2(null, 0), ::dup2(file, 1), ::dup2(file, 2);
     ::setenv("WABRIN_DISPLAY", "window", 1);
     ::setenv("WABRIN_SNAPSHOTS", shots.c_str(), 1);
-    for (const char* name : {"WABRIN_WINDOW", "WABRIN_TRACE", "COMSPEC", "SDL_VIDEODRIVER"})
+    for (const char* name : {"WABRIN_WINDOW", "WABRIN_TRACE", "WABRIN_TERMINAL", "COMSPEC",
+                             "SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "TMUX", "TERM_PROGRAM"})
       ::unsetenv(name);
     const std::string program = std::string(WABRIN_BIN_DIR) + "/wabrin";
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
