@@ -27,6 +27,8 @@ const std::vector<std::string> kUnset{"DISPLAY",      "WAYLAND_DISPLAY", "TMUX",
 constexpr std::string_view kAnswers = "N\nTIME\nAMPLITUDE\nSINE WAVE\n";
 constexpr std::string_view kEnter = "\x1b[?1049h";
 constexpr std::string_view kLeave = "\x1b[?1049l";
+// For the steps that go through a shell and its job control.
+constexpr std::chrono::milliseconds kSlow{15000};
 
 std::map<std::string, std::string> settings(std::map<std::string, std::string> more) {
   more.emplace("WABRIN_DISPLAY", "terminal");
@@ -147,16 +149,16 @@ TEST(TerminalView, StoppedAtAGraphTheShellGetsItsScreenBackAndTheGraphReturns) {
   PtyChild child("bash", settings({{"WABRIN_TERMINAL", "blocks"}}), kUnset, 80, 25,
                  {"--norc", "--noprofile", "-m", "-c", script, kProgram});
   ASSERT_TRUE(child.started());
-  ASSERT_TRUE(child.wait_for("AMPLITUDE OF SINE WAVE"));
+  ASSERT_TRUE(child.wait_for("AMPLITUDE OF SINE WAVE", 0, kSlow));
   child.send("1\n");
   child.send(kAnswers);
-  ASSERT_TRUE(child.wait_for(kEnter));
+  ASSERT_TRUE(child.wait_for(kEnter, 0, kSlow));
   const std::size_t shown = child.output().find(kEnter);
-  ASSERT_TRUE(child.wait_for("\x1b[?25h", shown)) << "the picture is drawn";
-  ASSERT_TRUE(child.wait_for("SINE WAVE", shown));
+  ASSERT_TRUE(child.wait_for("\x1b[?25h", shown, kSlow)) << "the picture is drawn";
+  ASSERT_TRUE(child.wait_for("SINE WAVE", shown, kSlow));
   // The terminal's stop key, as the line discipline sends it to the job.
   child.send("\x1a");
-  ASSERT_TRUE(child.wait_for("[stopped]", shown)) << child.output();
+  ASSERT_TRUE(child.wait_for("[stopped]", shown, kSlow)) << child.output();
   const std::size_t stopped = child.output().find("[stopped]", shown);
   const std::string before_stop = child.output().substr(shown, stopped - shown);
   EXPECT_NE(before_stop.find(kLeave), std::string::npos) << "main screen back for the shell";
@@ -164,13 +166,13 @@ TEST(TerminalView, StoppedAtAGraphTheShellGetsItsScreenBackAndTheGraphReturns) {
       << "cursor shown";
   EXPECT_TRUE(same_modes(child.termios_now(), child.initial_termios()));
   child.send("\n");  // fg
-  ASSERT_TRUE(child.wait_for(kEnter, stopped)) << "the alternate screen again";
+  ASSERT_TRUE(child.wait_for(kEnter, stopped, kSlow)) << "the alternate screen again";
   const std::size_t back = child.output().find(kEnter, stopped);
-  ASSERT_TRUE(child.wait_for("SINE WAVE", back)) << "the graph drawn again";
-  ASSERT_TRUE(child.wait_for("\x1b[?25h", back));
+  ASSERT_TRUE(child.wait_for("SINE WAVE", back, kSlow)) << "the graph drawn again";
+  ASSERT_TRUE(child.wait_for("\x1b[?25h", back, kSlow));
   // Still at the pause: the answers go on as before.
   child.send("\n\n");
-  ASSERT_TRUE(child.wait_for("AMPLITUDE OF SINE WAVE", back)) << child.output().substr(back);
+  ASSERT_TRUE(child.wait_for("AMPLITUDE OF SINE WAVE", back, kSlow)) << child.output().substr(back);
 }
 
 TEST(TerminalView, SignalDuringTheQuestionRestoresTheTermios) {
