@@ -32,7 +32,7 @@ std::string base64(std::string_view bytes) {
 }
 
 std::string encode_kitty(const Frame& frame) {
-  const std::vector<u8> png = encode_png(frame, PngRows::doubled);
+  const std::vector<u8> png = encode_png(frame, 1, 2);
   const std::string payload =
       base64(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
   std::string out(kKittyDelete);

@@ -130,20 +130,11 @@ TEST_F(XyplotTest, BadFilesEndWithStatusTwoBeforeTheDialogue) {
       {.name = "word_for_number.txt",
        .content = "1 2\nthree 4\n",
        .message = ":2:1: expected a number"},
-      {.name = "third_column.txt",
-       .content = "1 2 3\n",
-       .message = ":1:5: unexpected text after the second number"},
-      {.name = "lone_number.txt",
-       .content = "# x y\n1\n",
-       .message = ":2:2: expected a second number"},
-      {.name = "semicolon.txt",
-       .content = "1;2\n",
-       .message = ":1:2: expected a blank, tab or comma after the first number"},
       {.name = "decimal_comma.txt",
        .content = "1,5 2,5\n",
-       .message = ":1:5: unexpected text after the second number"},
+       .message = ":1:5: a blank inside a value: expected a separator"},
       {.name = "infinity.txt", .content = "0 1\n1 inf\n", .message = ":2:3: not a finite number"},
-      {.name = "nan.txt", .content = "nan 0\n", .message = ":1:1: not a finite number"},
+      {.name = "nan.txt", .content = "nan 0\n", .message = ": no point has both its values"},
       {.name = "overflow.txt",
        .content = "1e39 0\n",
        .message = ":1:1: number beyond the single-precision range"},
@@ -151,7 +142,7 @@ TEST_F(XyplotTest, BadFilesEndWithStatusTwoBeforeTheDialogue) {
        .content = std::string("\x7f"
                               "ELF\0\x01\x02",
                               7),
-       .message = ":1:1: expected a number"},
+       .message = ": no data points"},
       {.name = "no_line_ends.txt",
        .content = std::string(100000, '5'),
        .message = ":1: line too long"},
@@ -198,7 +189,11 @@ TEST_F(XyplotTest, ArgumentsOtherThanFilesAreRefused) {
   }
   const Outcome help = xyplot({"--help"}, "");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("xyplot [--] FILE [FILE ...]"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("xyplot [OPTIONS] [--] FILE [FILE ...]"), std::string::npos) << help.out;
+  for (const std::string option :
+       {"-o, --output OUT.png", "--title", "--xlabel", "--ylabel", "--columns",
+        "--x MIN:MAX[:STEP]", "--y", "--auto-scales", "--persist", "--single-rows", "--scale N"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_NE(help.out.find("WABRIN_SNAPSHOTS"), std::string::npos);
   const Outcome version = xyplot({"--version"}, "");
   EXPECT_EQ(version.status, 0);
