@@ -8,22 +8,15 @@
 #include <png.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
-#include <thread>
-
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "tests/e2e/view_png.h"
-#include "tests/e2e/view_pty.h"
 #include "tests/e2e/view_x11.h"
+#include "tests/support/files.h"
 #include "tests/support/png_decode.h"
+#include "tests/support/process.h"
 
 namespace platform::present {
 namespace {
@@ -188,32 +181,28 @@ TEST(Kitty, ThePictureDecodesBackToTheScreenWithRowsDoubled) {
 // it sends at the first pause are the snapshot taken there, rows doubled;
 // the second picture replaces the first; leaving graphics mode deletes it.
 TEST(Kitty, TheProgramsPictureIsItsSnapshot) {
-  const fs::path dir = fs::path(WABRIN_BINARY_DIR) / "view-tests" / "kitty";
-  fs::remove_all(dir);
-  view_test::PtyChild child(std::string(WABRIN_BIN_DIR) + "/wabrin",
-                            {{"WABRIN_DISPLAY", "terminal"},
-                             {"WABRIN_TERMINAL", "kitty"},
-                             {"TERM", "xterm-kitty"},
-                             {"WABRIN_SNAPSHOTS", (dir / "shots").string()}},
-                            {"DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TERM_PROGRAM", "WABRIN_TRACE",
-                             "WABRIN_WINDOW", "COMSPEC"});
+  const test_support::ScratchDir dir("view-kitty");
+  test_support::Process child(test_support::built_program("wabrin"),
+                              test_support::Channel::terminal,
+                              {.env = {{"WABRIN_DISPLAY", "terminal"},
+                                       {"WABRIN_TERMINAL", "kitty"},
+                                       {"TERM", "xterm-kitty"},
+                                       {"WABRIN_SNAPSHOTS", (dir / "shots").string()}}});
   ASSERT_TRUE(child.started());
   child.send("1\nN\nTIME\nAMPLITUDE\nSINE WAVE\n");
   constexpr std::string_view kEnter = "\x1b[?1049h";
   constexpr std::string_view kLeave = "\x1b[?1049l";
   ASSERT_TRUE(child.wait_for(kEnter));
-  const std::size_t shown = child.output().find(kEnter);
+  const std::size_t shown = child.out().find(kEnter);
   ASSERT_TRUE(child.wait_for("m=0;", shown));
-  ASSERT_TRUE(child.wait_for("\x1b[?25h", child.output().find("m=0;", shown)));
-  const Received first = receive(child.output(), shown);
+  ASSERT_TRUE(child.wait_for("\x1b[?25h", child.out().find("m=0;", shown)));
+  const Received first = receive(child.out(), shown);
   ASSERT_EQ(first.fault, "");
   // The snapshot is written just after the view has drawn.
   const fs::path shot = dir / "shots" / "screen-0001.png";
-  for (int i = 0; i < 200 && !fs::exists(shot); ++i)
-    (void)child.wait_for("\x01", 0, std::chrono::milliseconds(25));
-  std::ifstream in(shot, std::ios::binary);
-  const auto snapshot =
-      test_support::decode_png(std::vector<u8>(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_TRUE(child.wait_until([&] { return fs::exists(shot); }));
+  const std::string png = test_support::read_file(shot);
+  const auto snapshot = test_support::decode_png(std::vector<u8>(png.begin(), png.end()));
   ASSERT_TRUE(snapshot) << "the snapshot taken at the same pause";
   const Gray image = read_png(first.png);
   ASSERT_EQ(image.width, 640);
@@ -222,34 +211,32 @@ TEST(Kitty, TheProgramsPictureIsItsSnapshot) {
 
   child.send("\n");  // the second pause: the overlay, drawn over the first picture
   ASSERT_TRUE(child.wait_for("\x1b_Ga=T", first.end));
-  const std::size_t second = child.output().find("\x1b_Ga=T", first.end);
-  const std::string between = child.output().substr(first.end, second - first.end);
+  const std::size_t second = child.out().find("\x1b_Ga=T", first.end);
+  const std::string between = child.out().substr(first.end, second - first.end);
   EXPECT_NE(between.find(kKittyDelete), std::string::npos) << "replaced, not stacked";
   child.send("\n");  // graphics mode ends
   ASSERT_TRUE(child.wait_for(kLeave, second));
-  const std::size_t left = child.output().find(kLeave, second);
-  EXPECT_NE(child.output().rfind(kKittyDelete, left), std::string::npos);
-  EXPECT_GT(child.output().rfind(kKittyDelete, left), second) << "deleted as graphics mode ends";
-  EXPECT_EQ(child.output().find("\x1b_Ga=q"), std::string::npos) << "no question when named";
-  fs::remove_all(dir);
+  const std::size_t left = child.out().find(kLeave, second);
+  EXPECT_NE(child.out().rfind(kKittyDelete, left), std::string::npos);
+  EXPECT_GT(child.out().rfind(kKittyDelete, left), second) << "deleted as graphics mode ends";
+  EXPECT_EQ(child.out().find("\x1b_Ga=q"), std::string::npos) << "no question when named";
 }
 
 // A terminal that says so in the start-up question gets kitty pictures; the
 // question about them comes before the device attributes.
 TEST(Kitty, ATerminalThatAnswersTheQuestionGetsThem) {
-  view_test::PtyChild child(std::string(WABRIN_BIN_DIR) + "/wabrin",
-                            {{"WABRIN_DISPLAY", "terminal"}, {"TERM", "xterm-256color"}},
-                            {"DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TERM_PROGRAM", "WABRIN_TRACE",
-                             "WABRIN_WINDOW", "WABRIN_TERMINAL", "WABRIN_SNAPSHOTS", "COMSPEC"});
+  test_support::Process child(
+      test_support::built_program("wabrin"), test_support::Channel::terminal,
+      {.env = {{"WABRIN_DISPLAY", "terminal"}, {"TERM", "xterm-256color"}}});
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.wait_for("\x1b[c"));
-  const std::size_t graphics = child.output().find("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\");
+  const std::size_t graphics = child.out().find("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\");
   ASSERT_NE(graphics, std::string::npos);
-  EXPECT_LT(graphics, child.output().find("\x1b[c"));
+  EXPECT_LT(graphics, child.out().find("\x1b[c"));
   child.send("\x1b_Gi=31;OK\x1b\\\x1b[?62;22c");
   child.send("1\nN\nTIME\nAMPLITUDE\nSINE WAVE\n");
   ASSERT_TRUE(child.wait_for("\x1b[?1049h"));
-  EXPECT_TRUE(child.wait_for("\x1b_Ga=T", child.output().find("\x1b[?1049h")))
+  EXPECT_TRUE(child.wait_for("\x1b_Ga=T", child.out().find("\x1b[?1049h")))
       << "a kitty picture, as the reply said";
 }
 
@@ -258,11 +245,10 @@ TEST(Kitty, ATerminalThatAnswersTheQuestionGetsThem) {
 // window, pixel for pixel the snapshot with its rows doubled. Skipped where
 // kitty, Xvfb or xwd is missing or kitty cannot start.
 TEST(Kitty, KittyItselfShowsThePicture) {
-  if (std::system("command -v kitty >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1 && "
-                  "command -v xwd >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "kitty, Xvfb or xwd missing (scripts/setup.sh installs them)";
-  const fs::path dir = fs::path(WABRIN_BINARY_DIR) / "view-tests" / "kitty-client";
-  fs::remove_all(dir);
+  for (const char* tool : {"kitty", "Xvfb", "xwd"})
+    if (test_support::find_program(tool).empty())
+      GTEST_SKIP() << tool << " missing (scripts/setup.sh installs it)";
+  const test_support::ScratchDir dir("view-kitty-client");
   fs::create_directories(dir / "home");
   view_test::VirtualDisplay display;
   ASSERT_TRUE(display.ready()) << "Xvfb did not start";
@@ -271,66 +257,43 @@ TEST(Kitty, KittyItselfShowsThePicture) {
   const std::string script =
       "{ printf '1\\nN\\nTIME\\nAMPLITUDE\\nSINE WAVE\\n'; sleep 60; } | "
       "WABRIN_DISPLAY=terminal WABRIN_SNAPSHOTS='" +
-      (dir / "shots").string() + "' '" + WABRIN_BIN_DIR + "/wabrin'";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    ::setpgid(0, 0);
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    // kitty's caches and settings stay in the scratch folder.
-    ::setenv("HOME", (dir / "home").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (dir / "home").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (dir / "home").c_str(), 1);
-    for (const char* name :
-         {"WABRIN_DISPLAY", "WABRIN_TERMINAL", "WABRIN_TRACE", "WABRIN_WINDOW", "WABRIN_SNAPSHOTS",
-          "COMSPEC", "TMUX", "TERM_PROGRAM", "WAYLAND_DISPLAY"})
-      ::unsetenv(name);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
-    ::execlp("kitty", "kitty", "--config", "NONE", "-o", "initial_window_width=1000", "-o",
-             "initial_window_height=700", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  // kitty goes, with the program it runs, before its scratch folder does.
-  struct Stop {
-    pid_t pid;
-    fs::path dir;
-    ~Stop() {
-      ::kill(-pid, SIGTERM);
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      std::error_code ignored;
-      fs::remove_all(dir, ignored);
-    }
-  } stop{pid, dir};
-
+      (dir / "shots").string() + "' '" + test_support::built_program("wabrin") + "'";
+  // kitty's caches and settings stay in the scratch folder; the harness
+  // ends kitty and what it runs with the test.
+  const std::string home = (dir / "home").string();
+  test_support::Process kitty("kitty", test_support::Channel::pipes,
+                              {.args = {"--config", "NONE", "-o", "initial_window_width=1000", "-o",
+                                        "initial_window_height=700", "sh", "-c", script},
+                               .env = {{"DISPLAY", display.name()},
+                                       {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                       {"HOME", home},
+                                       {"XDG_CONFIG_HOME", home},
+                                       {"XDG_CACHE_HOME", home}}});
+  ASSERT_TRUE(kitty.started());
   const fs::path shot = dir / "shots" / "screen-0001.png";
-  for (int i = 0; i < 400 && !fs::exists(shot); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  if (!fs::exists(shot)) GTEST_SKIP() << "kitty did not start here";
-  std::ifstream in(shot, std::ios::binary);
-  const auto snapshot =
-      test_support::decode_png(std::vector<u8>(std::istreambuf_iterator<char>(in), {}));
+  if (!kitty.wait_until([&] { return fs::exists(shot); }, std::chrono::milliseconds(10000)))
+    GTEST_SKIP() << "kitty did not start here: " << kitty.err();
+  const std::string png = test_support::read_file(shot);
+  const auto snapshot = test_support::decode_png(std::vector<u8>(png.begin(), png.end()));
   ASSERT_TRUE(snapshot);
   std::vector<u8> want(static_cast<std::size_t>(kWidthPx) * 2 * kHeightPx);
   for (std::size_t i = 0; i < want.size(); ++i)
     want[i] = (*snapshot)[(i / kWidthPx / 2) * kWidthPx + i % kWidthPx];
   // Until the picture stands: kitty draws a frame or two after the bytes.
-  view_test::Capture c;
   int wrong = -1;
-  for (int attempt = 0; attempt < 60 && wrong != 0; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    c = view_test::capture_root(display.name(), dir.string());
-    if (c.width < kWidthPx || c.height < 2 * kHeightPx) continue;
-    wrong = 0;
-    for (int y = 0; y < 2 * kHeightPx; ++y)
-      for (int x = 0; x < kWidthPx; ++x)
-        if (c.lit[static_cast<std::size_t>(y * c.width + x)] !=
-            want[static_cast<std::size_t>(y * kWidthPx + x)])
-          ++wrong;
-  }
+  (void)kitty.wait_until(
+      [&] {
+        const view_test::Capture c = view_test::capture_root(display.name());
+        if (c.width < kWidthPx || c.height < 2 * kHeightPx) return false;
+        wrong = 0;
+        for (int y = 0; y < 2 * kHeightPx; ++y)
+          for (int x = 0; x < kWidthPx; ++x)
+            if (c.lit[static_cast<std::size_t>(y * c.width + x)] !=
+                want[static_cast<std::size_t>(y * kWidthPx + x)])
+              ++wrong;
+        return wrong == 0;
+      },
+      std::chrono::milliseconds(6000));
   EXPECT_EQ(wrong, 0) << "pixels of the window's top-left 640 x 400 unlike the snapshot";
 }
 

@@ -4,26 +4,24 @@
 #include "platform/present/sdl/window.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
-#include "tests/e2e/view_pty.h"
 #include "tests/e2e/view_x11.h"
+#include "tests/support/files.h"
 #include "tests/support/png_decode.h"
+#include "tests/support/process.h"
 
 #if WABRIN_TEST_XLIB
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #endif
-#include <fcntl.h>
-#include <sys/wait.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace platform::present {
 namespace {
@@ -93,29 +91,19 @@ std::unique_ptr<Frame> test_picture(u8 mode) {
   return f;
 }
 
-// Waits up to five seconds for `pid` to end; a program still running then
-// is killed, and false returned.
-bool ended_in_time(pid_t pid, int& status) {
-  for (int i = 0; i < 200; ++i) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
-  return false;
-}
-
 class WindowOnX : public testing::Test {
  protected:
   // One server for the whole suite: the window library stays connected to
   // the first display it opened, as a program's one window does.
   static void SetUpTestSuite() {
     if (!Window::built_in()) return;
-    if (std::system("command -v Xvfb >/dev/null && command -v xwd >/dev/null") != 0) return;
+    if (test_support::find_program("Xvfb").empty() || test_support::find_program("xwd").empty())
+      return;
     display_ = new view_test::VirtualDisplay();
     if (!display_->ready()) return;
+    // The window opens in this process: the test main cleared the
+    // inherited desktop, this one is the test's own.
     ::setenv("DISPLAY", display_->name().c_str(), 1);
-    ::unsetenv("SDL_VIDEODRIVER");
   }
   static void TearDownTestSuite() {
     delete display_;
@@ -127,26 +115,22 @@ class WindowOnX : public testing::Test {
     if (display_ == nullptr)
       GTEST_SKIP() << "Xvfb or xwd missing (scripts/setup.sh installs xvfb and x11-apps)";
     ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
-    char dir[] = "/tmp/wabrin-window-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    scratch_ = dir;
-  }
-  void TearDown() override {
-    if (!scratch_.empty()) std::system(("rm -rf '" + scratch_ + "'").c_str());
+    scratch_.emplace("view-window");
   }
 
   // Captures until the picture stands still at its place (the server may
   // lag behind the last present by a few milliseconds).
   view_test::Capture settle(Window& window, const Placement& placement) {
     view_test::Capture c;
-    for (int attempt = 0; attempt < 40; ++attempt) {
-      window.pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      c = view_test::capture_root(display_->name(), scratch_);
-      const auto box = view_test::lit_box(c.lit, c.width, c.height);
-      if (box.right - box.left == placement.width && box.bottom - box.top == placement.height)
-        break;
-    }
+    (void)test_support::eventually(
+        [&] {
+          window.pump();
+          c = view_test::capture_root(display_->name());
+          const auto box = view_test::lit_box(c.lit, c.width, c.height);
+          return box.right - box.left == placement.width &&
+                 box.bottom - box.top == placement.height;
+        },
+        std::chrono::milliseconds(5000), std::chrono::milliseconds(50));
     return c;
   }
 
@@ -168,7 +152,7 @@ class WindowOnX : public testing::Test {
   }
 
   static inline view_test::VirtualDisplay* display_ = nullptr;
-  std::string scratch_;
+  std::optional<test_support::ScratchDir> scratch_;
 };
 
 TEST_F(WindowOnX, ShowsTheScreenScaledAsPlaced) {
@@ -237,133 +221,103 @@ TEST_F(WindowOnX, WaitingEndsWhenInputArrivesOrEnds) {
   EXPECT_FALSE(window->closed());
 }
 
+// xdotool on the virtual display: real X key events for the window.
+class TypingOnX : public WindowOnX {
+ protected:
+  void SetUp() override {
+    WindowOnX::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (test_support::find_program("xdotool").empty())
+      GTEST_SKIP() << "xdotool missing (scripts/setup.sh installs it)";
+  }
+  bool xdotool(std::vector<std::string> args) {
+    return test_support::run("xdotool", "",
+                             {.args = std::move(args), .env = {{"DISPLAY", display_->name()}}})
+               .status() == 0;
+  }
+  // Gives the program's window the keyboard (there is no window manager).
+  bool focus() {
+    return xdotool(
+        {"search", "--sync", "--onlyvisible", "--name", "^wabrin$", "windowfocus", "--sync"});
+  }
+  // Types an answer and Enter (xdotool types a newline as a key that is no
+  // Return, so Return is sent as a key).
+  bool answer(const std::string& text) {
+    return (text.empty() || xdotool({"type", "--delay", "20", text})) && xdotool({"key", "Return"});
+  }
+};
+
 // Real X key events typed into the window: a whole cycle answered there,
 // with standard input a terminal on which nothing is typed. Backspace takes
 // back, the pause's command stands on the graph where it was typed, and
 // Ctrl-Z then Enter ends the input.
-TEST_F(WindowOnX, AWholeCycleTypedInTheWindow) {
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "xdotool missing (scripts/setup.sh installs it)";
+TEST_F(TypingOnX, AWholeCycleTypedInTheWindow) {
   namespace fs = std::filesystem;
-  const fs::path shots = fs::path(scratch_) / "shots";
-  view_test::PtyChild child(std::string(WABRIN_BIN_DIR) + "/wabrin",
-                            {{"WABRIN_DISPLAY", "window"},
-                             {"WABRIN_SNAPSHOTS", shots.string()},
-                             {"COMSPEC", "/bin/true"},
-                             {"DISPLAY", display_->name()}},
-                            {"WABRIN_WINDOW", "WABRIN_TRACE", "WABRIN_TERMINAL", "TMUX",
-                             "TERM_PROGRAM", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+  const fs::path shots = *scratch_ / "shots";
+  test_support::Process child(test_support::built_program("wabrin"),
+                              test_support::Channel::terminal,
+                              {.env = {{"WABRIN_DISPLAY", "window"},
+                                       {"WABRIN_SNAPSHOTS", shots.string()},
+                                       {"COMSPEC", "/bin/true"},
+                                       {"DISPLAY", display_->name()}},
+                               .error_on_terminal = true});
   ASSERT_TRUE(child.started());
-  ASSERT_TRUE(child.wait_for("AMPLITUDE OF SINE WAVE = ")) << child.output();
-  const std::string x = "DISPLAY='" + display_->name() + "' timeout 10 xdotool ";
-  const std::string find = x + "search --sync --onlyvisible --name '^wabrin$'";
-  std::string window_id;
-  if (std::FILE* p = ::popen(find.c_str(), "r")) {
-    char buffer[64] = {};
-    if (std::fgets(buffer, sizeof buffer, p) != nullptr) window_id = buffer;
-    ::pclose(p);
-  }
-  while (!window_id.empty() && (window_id.back() == '\n')) window_id.pop_back();
-  ASSERT_FALSE(window_id.empty()) << "the window is on the display";
-  ASSERT_EQ(std::system((x + "windowfocus --sync " + window_id).c_str()), 0);
-  const auto type = [&](const std::string& text) {
-    ASSERT_EQ(std::system((x + "type --delay 20 '" + text + "'").c_str()), 0);
-  };
-  const auto key = [&](const std::string& keys) {
-    ASSERT_EQ(std::system((x + "key --delay 20 " + keys).c_str()), 0);
-  };
-  const auto wait_file = [&](const fs::path& file) {
-    for (int i = 0; i < 200 && !fs::exists(file); ++i)
-      (void)child.wait_for("\x01", 0, std::chrono::milliseconds(25));
-    return fs::exists(file);
-  };
+  ASSERT_TRUE(child.wait_for("AMPLITUDE OF SINE WAVE = ")) << child.out();
+  ASSERT_TRUE(focus());
   // Amplitude 2, typed with a slip taken back.
-  type("2x");
-  key("BackSpace Return");
+  ASSERT_TRUE(xdotool({"type", "--delay", "20", "2x"}));
+  ASSERT_TRUE(xdotool({"key", "--delay", "20", "BackSpace", "Return"}));
   const std::pair<const char*, const char*> steps[] = {{"<Y/N>", "N"},
                                                        {"X LABEL IS", "Time"},
                                                        {"Y LABEL IS", "Amplitude"},
                                                        {"TITLE OF GRAPH", "Sine wave"}};
-  for (const auto& [prompt, answer] : steps) {
-    ASSERT_TRUE(child.wait_for(prompt)) << child.output();
-    type(answer);
-    key("Return");
+  for (const auto& [prompt, text] : steps) {
+    ASSERT_TRUE(child.wait_for(prompt)) << child.out();
+    ASSERT_TRUE(answer(text));
   }
-  ASSERT_TRUE(wait_file(shots / "screen-0001.txt")) << child.output();
-  type("hello there");
-  key("Return");
-  ASSERT_TRUE(wait_file(shots / "screen-0002.txt")) << child.output();
-  key("Return");
-  const std::size_t first = child.output().find("AMPLITUDE OF SINE WAVE");
-  ASSERT_TRUE(child.wait_for("AMPLITUDE OF SINE WAVE", first + 1)) << child.output();
-  key("ctrl+z Return");
-  const auto status = child.wait_exit(std::chrono::milliseconds(10000));
-  ASSERT_TRUE(status) << child.output();
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << child.output();
-  EXPECT_NE(child.output().find("F6501"), std::string::npos) << "end of input: " << child.output();
+  ASSERT_TRUE(child.wait_until([&] { return fs::exists(shots / "screen-0001.txt"); }))
+      << child.out();
+  ASSERT_TRUE(answer("hello there"));
+  ASSERT_TRUE(child.wait_until([&] { return fs::exists(shots / "screen-0002.txt"); }))
+      << child.out();
+  ASSERT_TRUE(answer(""));
+  const std::size_t first = child.out().find("AMPLITUDE OF SINE WAVE");
+  ASSERT_TRUE(child.wait_for("AMPLITUDE OF SINE WAVE", first + 1)) << child.out();
+  ASSERT_TRUE(xdotool({"key", "--delay", "20", "ctrl+z", "Return"}));
+  const test_support::Result& r = child.wait_exit();
+  EXPECT_EQ(r.status(), 1) << r.out;
+  EXPECT_NE(r.out.find("F6501"), std::string::npos) << "end of input: " << r.out;
 
-  const auto row = [](const fs::path& file, int n) {
-    std::ifstream in(file);
-    std::string line;
-    for (int i = 0; i <= n; ++i) std::getline(in, line);
-    return line;
-  };
   // Amplitude 2 gives tick values down to -2.0 (an amplitude read as "2x"
   // would have stopped the program); the title as typed.
-  std::ifstream first_screen(shots / "screen-0001.txt");
-  const std::string cells((std::istreambuf_iterator<char>(first_screen)), {});
+  const std::string cells = test_support::read_file(shots / "screen-0001.txt");
   EXPECT_NE(cells.find("-2.0"), std::string::npos) << cells;
-  EXPECT_NE(row(shots / "screen-0001.txt", 0).find("Sine wave"), std::string::npos);
-  EXPECT_EQ(row(shots / "screen-0002.txt", 1).rfind("hello there", 0), 0u)
-      << "the command stands where it was typed";
-  // The answers were the window's: the terminal carried only the dialogue.
-  EXPECT_NE(child.output().find("TITLE OF GRAPH"), std::string::npos);
+  EXPECT_NE(cells.substr(0, 80).find("Sine wave"), std::string::npos) << cells;
+  const std::string second = test_support::read_file(shots / "screen-0002.txt");
+  EXPECT_EQ(second.substr(81, 11), "hello there") << "the command stands where it was typed";
 }
 
 // Started with no terminal at all (standard input /dev/null, as a desktop's
 // launcher does), the window is the only keyboard: the dialogue is
 // answered there, and Ctrl-C in it stops the program as SIGINT does.
-TEST_F(WindowOnX, WithoutATerminalTheWindowIsTheKeyboardAndCtrlCStops) {
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "xdotool missing (scripts/setup.sh installs it)";
+TEST_F(TypingOnX, WithoutATerminalTheWindowIsTheKeyboardAndCtrlCStops) {
   namespace fs = std::filesystem;
-  const fs::path shots = fs::path(scratch_) / "shots";
-  const fs::path out = fs::path(scratch_) / "out";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDONLY);
-    const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(null, 0), ::dup2(file, 1), ::dup2(file, 2);
-    ::setenv("WABRIN_DISPLAY", "window", 1);
-    ::setenv("WABRIN_SNAPSHOTS", shots.c_str(), 1);
-    for (const char* name : {"WABRIN_WINDOW", "WABRIN_TRACE", "WABRIN_TERMINAL", "COMSPEC",
-                             "SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "TMUX", "TERM_PROGRAM"})
-      ::unsetenv(name);
-    const std::string program = std::string(WABRIN_BIN_DIR) + "/wabrin";
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  const std::string x = "DISPLAY='" + display_->name() + "' timeout 10 xdotool ";
-  ASSERT_EQ(
-      std::system((x + "search --sync --onlyvisible --name '^wabrin$' windowfocus --sync").c_str()),
-      0);
-  // (xdotool types a newline as a key that is no Return: Return is sent.)
-  for (const char* answer : {"1", "N", "Time", "Amplitude", "Sine wave"}) {
-    ASSERT_EQ(std::system((x + "type --delay 20 '" + answer + "'").c_str()), 0);
-    ASSERT_EQ(std::system((x + "key Return").c_str()), 0);
-  }
-  for (int i = 0; i < 200 && !fs::exists(shots / "screen-0001.txt"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  EXPECT_TRUE(fs::exists(shots / "screen-0001.txt")) << "the pause, answered in the window";
-  ASSERT_EQ(std::system((x + "key ctrl+c").c_str()), 0);
-  int status = -1;
-  if (!ended_in_time(pid, status)) FAIL() << "Ctrl-C in the window did not stop the program";
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
-  std::ifstream in(out);
-  const std::string dialogue((std::istreambuf_iterator<char>(in)), {});
+  const fs::path shots = *scratch_ / "shots";
+  test_support::Process child(test_support::built_program("wabrin"), test_support::Channel::pipes,
+                              {.env = {{"WABRIN_DISPLAY", "window"},
+                                       {"WABRIN_SNAPSHOTS", shots.string()},
+                                       {"DISPLAY", display_->name()}},
+                               .input = test_support::Redirect::existing("/dev/null")});
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(focus());
+  for (const char* text : {"1", "N", "Time", "Amplitude", "Sine wave"}) ASSERT_TRUE(answer(text));
+  EXPECT_TRUE(child.wait_until([&] { return fs::exists(shots / "screen-0001.txt"); }))
+      << "the pause, answered in the window: " << child.out();
+  ASSERT_TRUE(xdotool({"key", "ctrl+c"}));
+  const test_support::Result& r = child.wait_exit();
+  EXPECT_EQ(r.signal, SIGINT) << r.err;
   // The console state of a terminal: each answer's line end comes with its read.
-  EXPECT_NE(dialogue.find("TITLE OF GRAPH\r\n \r\n"), std::string::npos) << dialogue;
+  EXPECT_NE(r.out.find("TITLE OF GRAPH\r\n \r\n"), std::string::npos) << r.out;
 }
 
 #if WABRIN_TEST_XLIB
@@ -371,37 +325,19 @@ TEST_F(WindowOnX, WithoutATerminalTheWindowIsTheKeyboardAndCtrlCStops) {
 // from a pipe that stays open, so it waits at the pause with the graph up.
 TEST_F(WindowOnX, TheProgramShowsItsGraphAndEndsWhenTheWindowCloses) {
   namespace fs = std::filesystem;
-  const fs::path shots = fs::path(scratch_) / "shots";
-  int input[2], output[2], error[2];
-  ASSERT_EQ(::pipe(input), 0);
-  ASSERT_EQ(::pipe(output), 0);
-  ASSERT_EQ(::pipe(error), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(input[0], 0), ::dup2(output[1], 1), ::dup2(error[1], 2);
-    // A test run without standard streams may have been given 0..2 here.
-    for (int fd : {input[0], input[1], output[0], output[1], error[0], error[1]})
-      if (fd > 2) ::close(fd);
-    ::setenv("WABRIN_DISPLAY", "window", 1);
-    ::setenv("WABRIN_SNAPSHOTS", shots.c_str(), 1);
-    ::unsetenv("WABRIN_WINDOW");
-    ::unsetenv("COMSPEC");
-    const std::string program = std::string(WABRIN_BIN_DIR) + "/wabrin";
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(input[0]), ::close(output[1]), ::close(error[1]);
-  const std::string answers = "1\nN\nTIME\nAMPLITUDE\nSINE WAVE\n";
-  ASSERT_EQ(::write(input[1], answers.data(), answers.size()),
-            static_cast<ssize_t>(answers.size()));
+  const fs::path shots = *scratch_ / "shots";
+  test_support::Process program(test_support::built_program("wabrin"), test_support::Channel::pipes,
+                                {.env = {{"WABRIN_DISPLAY", "window"},
+                                         {"WABRIN_SNAPSHOTS", shots.string()},
+                                         {"DISPLAY", display_->name()}}});
+  ASSERT_TRUE(program.started());
+  program.send("1\nN\nTIME\nAMPLITUDE\nSINE WAVE\n");
 
   const fs::path first = shots / "screen-0001.png";
-  for (int i = 0; i < 200 && !fs::exists(first); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  ASSERT_TRUE(fs::exists(first)) << "the program reached the pause";
-  std::ifstream in(first, std::ios::binary);
-  const auto pixels =
-      test_support::decode_png(std::vector<u8>(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_TRUE(program.wait_until([&] { return fs::exists(first); }))
+      << "the program reached the pause: " << program.err();
+  const std::string png = test_support::read_file(first);
+  const auto pixels = test_support::decode_png(std::vector<u8>(png.begin(), png.end()));
   ASSERT_TRUE(pixels);
   auto frame = std::make_unique<Frame>();
   frame->mode = video::kModeGraphics;
@@ -413,14 +349,14 @@ TEST_F(WindowOnX, TheProgramShowsItsGraphAndEndsWhenTheWindowCloses) {
   const auto want_box = view_test::lit_box(want, placement.width, placement.height);
   view_test::Capture c;
   view_test::Box box;
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    c = view_test::capture_root(display_->name(), scratch_);
-    box = view_test::lit_box(c.lit, c.width, c.height);
-    if (box.right - box.left == want_box.right - want_box.left &&
-        box.bottom - box.top == want_box.bottom - want_box.top)
-      break;
-  }
+  (void)program.wait_until(
+      [&] {
+        c = view_test::capture_root(display_->name());
+        box = view_test::lit_box(c.lit, c.width, c.height);
+        return box.right - box.left == want_box.right - want_box.left &&
+               box.bottom - box.top == want_box.bottom - want_box.top;
+      },
+      std::chrono::milliseconds(5000));
   ASSERT_EQ(box.right - box.left, want_box.right - want_box.left);
   ASSERT_EQ(box.bottom - box.top, want_box.bottom - want_box.top);
   const int left = box.left - want_box.left;
@@ -438,20 +374,10 @@ TEST_F(WindowOnX, TheProgramShowsItsGraphAndEndsWhenTheWindowCloses) {
 
   // Still waiting at the pause; the user closes the window.
   ASSERT_TRUE(view_test::ask_to_close(display_->name(), "wabrin"));
-  int status = -1;
-  if (!ended_in_time(pid, status)) FAIL() << "the program did not end when its window closed";
-  ::close(input[1]);
-  auto drain = [](int fd) {
-    std::string s;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-      s.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return s;
-  };
-  const std::string out = drain(output[0]);
-  const std::string err = drain(error[0]);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+  const test_support::Result& r = program.wait_exit();
+  const std::string& out = r.out;
+  const std::string& err = r.err;
+  EXPECT_EQ(r.status(), 0) << "ended when its window closed: " << err;
   // The first line is the program's; a sanitizer build may add its notes.
   EXPECT_EQ(err.substr(0, err.find('\n') + 1), "wabrin: the window was closed\n") << err;
   EXPECT_NE(out.find("TITLE OF GRAPH"), std::string::npos);

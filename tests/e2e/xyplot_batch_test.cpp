@@ -24,17 +24,17 @@ namespace {
 namespace fs = std::filesystem;
 using common::u8;
 
-using test_support::slurp;
+using test_support::read_file;
 
 std::vector<u8> bytes_of(const fs::path& path) {
-  const std::string s = slurp(path);
+  const std::string s = read_file(path);
   return {s.begin(), s.end()};
 }
 
 class XyplotBatchTest : public testing::Test {
  protected:
   fs::path file(const std::string& name, std::string_view content) {
-    test_support::spit(dir_ / name, content);
+    test_support::write_file(dir_ / name, content);
     return dir_ / name;
   }
 
@@ -52,7 +52,7 @@ class XyplotBatchTest : public testing::Test {
     for (const auto& e : fs::directory_iterator(snapshots))
       if (e.path().extension() == ".txt" && e.path() > last) last = e.path();
     std::vector<std::string> rows;
-    std::istringstream in(slurp(last));
+    std::istringstream in(read_file(last));
     for (std::string line; std::getline(in, line);) rows.push_back(line);
     return rows;
   }
