@@ -4,11 +4,12 @@
 # layering, so keep them one-way: common <- console, video <- kavrin <-
 # vorne <- demo.
 #
-# A module owns the files below its DIRS (folders or single headers; its own
-# folder when none are given) that no other module claims more closely. Its sources and its
-# headers there may include only its own files and those of the modules it
-# depends on, directly or through them; wabrin_check_layering() makes the
-# build check that (cmake/CheckLayering.cmake).
+# A module owns the files below its DIRS (folders or single headers; its
+# own folder when none are given) that no other module claims more closely.
+# Its sources and its headers there may include only its own files and
+# those of the modules it depends on, directly or through them;
+# wabrin_check_layering() makes the build check that
+# (cmake/CheckLayering.cmake).
 function(wabrin_module name)
   cmake_parse_arguments(M "NO_GLOB" "" "DEPS;SOURCES;DIRS" ${ARGN})
   set(srcs "")

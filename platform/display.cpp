@@ -236,6 +236,15 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
       return nullptr;
     }
   }
+  std::chrono::milliseconds query_wait = present::kQueryTimeout;
+  if (const auto value = env.get("WABRIN_QUERY_WAIT")) {
+    const auto wait = present::parse_query_wait(*value);
+    if (!wait) {
+      error = "WABRIN_QUERY_WAIT=" + common::escaped(*value) + ": milliseconds, from 1 to 60000";
+      return nullptr;
+    }
+    query_wait = *wait;
+  }
 
   const bool input_terminal = is_terminal(STDIN_FILENO);
   const bool output_terminal = is_terminal(STDOUT_FILENO);
@@ -293,7 +302,7 @@ std::unique_ptr<Display> start_display(Screen& screen, PosixHost& host, const En
         const TermPlan plan = plan_terminal(term_setting, hint, input_terminal && output_terminal);
         present::Replies replies;
         if (plan.ask) {
-          replies = present::query_terminal(STDIN_FILENO, STDOUT_FILENO);
+          replies = present::query_terminal(STDIN_FILENO, STDOUT_FILENO, query_wait);
           if (!replies.typed.empty()) host.push_input(replies.typed);
         }
         present::TermViewOptions options{

@@ -113,6 +113,8 @@ Machine::~Machine() { finish(0); }
 
 console::Host& Machine::host() { return parts_->display->console_host(parts_->host); }
 
+const Frame& Machine::frame() const { return parts_->screen.frame(); }
+
 video::Bios& Machine::bios() {
   if (parts_->trace) return *parts_->trace;
   return parts_->screen;

@@ -40,6 +40,9 @@ class Machine {
   // the view has to see the dialogue pass) and the video services.
   console::Host& host();
   video::Bios& bios();
+  // The picture on the emulated screen now, for a program that writes it
+  // itself (xyplot -o).
+  const struct Frame& frame() const;
 
   // Writes what the host still holds to standard output.
   void flush();

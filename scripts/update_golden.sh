@@ -1,25 +1,21 @@
 #!/usr/bin/env bash
-# Regenerates the golden files of the demonstration programs, and the
-# examples in docs/ that are their output, on purpose:
-# builds the programs and their end-to-end tests, runs the tests with
-# UPDATE_GOLDEN=1 so they write what the programs now produce, and shows
-# what changed. Read the diff before committing it; the tests themselves
-# never update a golden file.
+# Regenerates every golden file on purpose (the transcripts and screens
+# under tests/golden/, and the examples in docs/ that are the programs'
+# output): builds the tree, runs the whole suite with UPDATE_GOLDEN=1 so
+# each golden comparison writes what the code now produces, runs it again
+# without to prove the files match, and shows what changed. Read the diff
+# before committing it; the tests themselves never update a golden file.
 #
 #   scripts/update_golden.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
-tests=(demo_programs_test demo_pty_test demo_run_test docs_examples_test xyplot_test)
+jobs="${JOBS:-4}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja >/dev/null
 fi
-cmake --build "$build" --target wabrin wabrin1 "${tests[@]}"
-for t in "${tests[@]}"; do
-  UPDATE_GOLDEN=1 "$build/tests/e2e/$t" --gtest_brief=1
-done
-# A second run without the switch proves the files now match.
-for t in "${tests[@]}"; do
-  "$build/tests/e2e/$t" --gtest_brief=1
-done
+cmake --build "$build" -j "$jobs"
+# The hostile-environment reruns compare the same files; one writer is enough.
+UPDATE_GOLDEN=1 ctest --test-dir "$build" -j "$jobs" -LE 'long|hostile' --output-on-failure
+ctest --test-dir "$build" -j "$jobs" -LE long --output-on-failure
 git -C "$root" status --short -- tests/golden docs

@@ -58,14 +58,15 @@ f32 round3(f32 end) { return store(anint(wide(end) * 1000.0) / 1000.0); }
 // tick is below half the spacing of single-precision values at the end, or
 // when the budget runs out. The data tables need a handful of steps; the
 // budget is there for seeds that lie many ticks from the data.
-constexpr int kStepBudget = 1 << 20;
+thread_local std::int64_t walk_steps = 0;
 
 template <class More>
 bool walk(f32& end, f32 step, More more) {
   for (int taken = 0; more(end); ++taken) {
     const f32 next = store(wide(end) + wide(step));
-    if (next == end || taken == kStepBudget) return false;
+    if (next == end || taken == detail::kWalkBudget) return false;
     end = next;
+    ++walk_steps;
   }
   return true;
 }
@@ -73,6 +74,8 @@ bool walk(f32& end, f32 step, More more) {
 }  // namespace
 
 namespace detail {
+
+std::int64_t axscal_walk_steps() { return walk_steps; }
 
 // When the walk cannot work (a tick of 0, a tick that cannot move an end,
 // too many steps) or its rounded ends coincide, the axis is laid out here

@@ -5,6 +5,7 @@
 // per table row.
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "common/checked.h"
@@ -29,6 +30,13 @@ struct AxisScale {
 
 // AXSCAL's way out where its walk cannot work; see axscal.cpp.
 AxisScale fallback_axis(f32 lo, f32 hi, f32 tick);
+
+// AXSCAL walks an end by whole ticks at most this many steps, three walks a
+// call, before it lays the axis out directly.
+inline constexpr int kWalkBudget = 1 << 20;
+// The walk steps taken so far in this thread: the work of AXSCAL calls,
+// which tests bound instead of timing them.
+std::int64_t axscal_walk_steps();
 
 // A pixel position as a 32-bit integer, truncated toward zero. A position
 // that does not fit 32 bits (or is not a number) lies far off any screen;

@@ -7,9 +7,6 @@
 namespace platform {
 namespace {
 
-constexpr std::size_t kPixels = static_cast<std::size_t>(kWidthPx) * kHeightPx;
-constexpr std::size_t kRowBytes = kWidthPx / 8;
-
 // libpng reports errors by longjmp. Only plain data lives in the frames it
 // jumps across; the growing output is reached through a pointer.
 struct MemoryOut {
@@ -27,24 +24,37 @@ void no_flush(png_structp) {}
 void quiet_warning(png_structp, png_const_charp) {}
 void error_jump(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
-bool encode_rows(png_structp png, png_infop info, const u8* packed) {
+bool encode_rows(png_structp png, png_infop info, const u8* packed, std::size_t row_bytes,
+                 int width, int down) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, kWidthPx, kHeightPx, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width),
+               static_cast<png_uint_32>(kHeightPx * down), 1, PNG_COLOR_TYPE_GRAY,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (std::size_t y = 0; y < static_cast<std::size_t>(kHeightPx); ++y)
-    png_write_row(png, packed + y * kRowBytes);
+    for (int again = 0; again < down; ++again) png_write_row(png, packed + y * row_bytes);
   png_write_end(png, info);
   return true;
 }
 
 }  // namespace
 
-std::vector<u8> encode_png(const Frame& frame) {
+std::vector<u8> encode_png(const Frame& frame) { return encode_png(frame, 1, 1); }
+
+std::vector<u8> encode_png(const Frame& frame, int across, int down) {
+  constexpr int kMostRepeats = 16;
+  if (across < 1 || down < 1 || across > kMostRepeats || down > kMostRepeats) return {};
+  const int width = kWidthPx * across;
+  const std::size_t row_bytes = static_cast<std::size_t>(width) / 8;
   // Pack eight pixels to a byte, leftmost pixel in the high bit.
-  std::vector<u8> packed(kRowBytes * kHeightPx, 0);
-  for (std::size_t i = 0; i < kPixels; ++i)
-    if (frame.pixels[i] != 0) packed[i / 8] = static_cast<u8>(packed[i / 8] | (0x80u >> (i % 8)));
+  std::vector<u8> packed(row_bytes * kHeightPx, 0);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(kHeightPx); ++y) {
+    for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+      if (frame.pixels[y * kWidthPx + x / static_cast<std::size_t>(across)] == 0) continue;
+      u8& byte = packed[y * row_bytes + x / 8];
+      byte = static_cast<u8>(byte | (0x80u >> (x % 8)));
+    }
+  }
 
   std::vector<u8> bytes;
   MemoryOut out{&bytes};
@@ -55,7 +65,7 @@ std::vector<u8> encode_png(const Frame& frame) {
   bool ok = info != nullptr;
   if (ok) {
     png_set_write_fn(png, &out, write_to_memory, no_flush);
-    ok = encode_rows(png, info, packed.data());
+    ok = encode_rows(png, info, packed.data(), row_bytes, width, down);
   }
   png_destroy_write_struct(&png, &info);
   if (!ok) bytes.clear();

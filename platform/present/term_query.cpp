@@ -5,10 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 
 #include "platform/host/write_all.h"
 
 namespace platform::present {
+
+std::optional<std::chrono::milliseconds> parse_query_wait(std::string_view value) {
+  int ms = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), ms);
+  if (error != std::errc{} || end != value.data() + value.size() || ms < 1 || ms > 60000)
+    return std::nullopt;
+  return std::chrono::milliseconds(ms);
+}
 
 Replies query_terminal(int input_fd, int output_fd, std::chrono::milliseconds timeout) {
   Replies replies;

@@ -8,6 +8,8 @@
 // first console read.
 
 #include <chrono>
+#include <optional>
+#include <string_view>
 
 #include "platform/present/term_detect.h"
 
@@ -18,6 +20,11 @@ inline constexpr std::string_view kTerminalQuery = "\x1b[?2;1;0S\x1b[c";
 // Short enough not to be noticed at start-up when no answer comes, long
 // enough for a terminal at the far end of a network connection.
 inline constexpr std::chrono::milliseconds kQueryTimeout{300};
+
+// WABRIN_QUERY_WAIT: the wait in milliseconds, 1 to 60000, instead of the
+// 300 above. It is there for tests, which need the terminal held raw long
+// enough to act while it is; nullopt for anything else.
+std::optional<std::chrono::milliseconds> parse_query_wait(std::string_view value);
 
 // Both descriptors must be the terminal. Never fails: a terminal that does
 // not answer gives empty replies once the timeout has passed.

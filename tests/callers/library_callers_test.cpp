@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/e2e/view_x11.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -43,19 +44,12 @@ const Caller kCallers[] = {
     {"c++", "cxx/cxx_caller"},
 };
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Every file of a snapshot folder, by name.
 std::map<std::string, std::string> snapshots(const fs::path& dir) {
   std::map<std::string, std::string> out;
   if (!fs::exists(dir)) return out;
   for (const auto& entry : fs::directory_iterator(dir))
-    out[entry.path().filename().string()] = slurp(entry.path());
+    out[entry.path().filename().string()] = test_support::read_file(entry.path());
   return out;
 }
 
@@ -92,7 +86,7 @@ class LibraryCallers : public testing::Test {
   // Why a window test cannot run here, or "".
   static std::string no_window_here() {
     if (!fs::exists(installed() / "lib/vorne/wabrin-window.so")) return "this build has no window";
-    if (std::system("command -v Xvfb >/dev/null") != 0) return "Xvfb missing";
+    if (test_support::find_program("Xvfb").empty()) return "Xvfb missing";
     return "";
   }
 

@@ -11,23 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pty.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "tests/support/scripted_host.h"
 
 namespace {
 
 using test_support::built_program;
+using test_support::Channel;
 using test_support::mask_report_lines;
-using test_support::PtyOptions;
-using test_support::PtyProcess;
-using test_support::run_piped;
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::Process;
+using test_support::read_file;
+using test_support::run;
 
 std::string report(const char* code, const char* message) {
   return std::string("\r\nprobe(#) : run-time error ") + code + ": READ(CON)\r\n- " + message +
@@ -81,18 +76,19 @@ TEST(ConsoleProbe, CorpusEndsAsTheProgramsWould) {
     for (const auto& [build, expected] :
          {std::pair{"wabrin", row.wabrin}, std::pair{"wabrin1", row.wabrin1}}) {
       SCOPED_TRACE(std::string(row.file) + ", " + build);
-      const auto run = run_piped(built_program("probe"), {"--build", build, "listread"}, input);
+      const auto run = test_support::run(built_program("probe"), input,
+                                         {.args = {"--build", build, "listread"}});
       const std::string want = expected;
       if (want.starts_with("F6")) {
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.status(), 1);
+        EXPECT_EQ(run.out, "");
         const std::size_t blank = want.find(' ');
-        EXPECT_EQ(mask_report_lines(run.error),
+        EXPECT_EQ(mask_report_lines(run.err),
                   report(want.substr(0, blank).c_str(), want.substr(blank + 1).c_str()));
       } else {
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.output, want);
-        EXPECT_EQ(run.error, "");
+        EXPECT_EQ(run.status(), 0);
+        EXPECT_EQ(run.out, want);
+        EXPECT_EQ(run.err, "");
       }
     }
   }
@@ -115,11 +111,11 @@ TEST(ConsoleProbe, HugeInputsEndCleanly) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const auto run = run_piped(built_program("probe"), {"listread"}, row.input);
-    EXPECT_EQ(run.output, row.output);
-    EXPECT_EQ(run.status, row.code == nullptr ? 0 : 1);
+    const auto run = test_support::run(built_program("probe"), row.input, {.args = {"listread"}});
+    EXPECT_EQ(run.out, row.output);
+    EXPECT_EQ(run.status(), row.code == nullptr ? 0 : 1);
     if (row.code != nullptr) {
-      EXPECT_NE(run.error.find(row.code), std::string::npos);
+      EXPECT_NE(run.err.find(row.code), std::string::npos);
     }
   }
 }
@@ -142,36 +138,36 @@ TEST(ConsoleProbe, FormattedReadsOverPipes) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args.back() + " «" + row.input + "»");
-    const auto run = run_piped(built_program("probe"), row.args, row.input);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, row.output);
+    const auto run = test_support::run(built_program("probe"), row.input, {.args = row.args});
+    EXPECT_EQ(run.status(), 0);
+    EXPECT_EQ(run.out, row.output);
   }
-  const auto bad = run_piped(built_program("probe"), {"fread"}, "1.5x\n");
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(mask_report_lines(bad.error), report("F6103", "invalid number"));
+  const auto bad = run(built_program("probe"), "1.5x\n", {.args = {"fread"}});
+  EXPECT_EQ(bad.status(), 1);
+  EXPECT_EQ(mask_report_lines(bad.err), report("F6103", "invalid number"));
   for (const char* n : {"0", "-1", "x", "99999999999", "4097"}) {
     SCOPED_TRACE(n);
-    const auto refused = run_piped(built_program("probe"), {"aread", n}, "abc\n");
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.error.find("aread"), std::string::npos);
+    const auto refused = run(built_program("probe"), "abc\n", {.args = {"aread", n}});
+    EXPECT_EQ(refused.status(), 2);
+    EXPECT_NE(refused.err.find("aread"), std::string::npos);
   }
 }
 
 // ---- On a real terminal -------------------------------------------------
 
 TEST(ConsoleTerminal, AnswerIsTypedOnTheLineBelowThePrompt) {
-  PtyProcess p(built_program("probe"), {"dialogue"});
+  Process p(built_program("probe"), Channel::terminal, {.args = {"dialogue"}});
   ASSERT_TRUE(p.started());
   // The line end comes before anything is typed: the console state is shared.
-  ASSERT_TRUE(p.wait_for("X = \r\n")) << test_support::c_escape(p.output());
+  ASSERT_TRUE(p.wait_for("X = \r\n")) << test_support::c_escape(p.out());
   p.send("7\n");
-  EXPECT_EQ(p.wait_exit(), 0);
+  EXPECT_EQ(p.wait_exit().status(), 0);
   // The read ended the line, so the next record starts where the cursor stands.
-  EXPECT_EQ(p.output(), "X = \r\nX IS 40e00000\r\n");
+  EXPECT_EQ(p.out(), "X = \r\nX IS 40e00000\r\n");
 
   // Redirected, the same bytes come out, but the line end only with the next record.
-  const auto piped = run_piped(built_program("probe"), {"dialogue"}, "7\n");
-  EXPECT_EQ(piped.output, "X = \r\nX IS 40e00000\r\n");
+  const auto piped = run(built_program("probe"), "7\n", {.args = {"dialogue"}});
+  EXPECT_EQ(piped.out, "X = \r\nX IS 40e00000\r\n");
 }
 
 TEST(ConsoleTerminal, BadAnswersEndWithTheReport) {
@@ -192,23 +188,23 @@ TEST(ConsoleTerminal, BadAnswersEndWithTheReport) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    PtyProcess p(built_program("probe"), {"dialogue"});
+    Process p(built_program("probe"), Channel::terminal, {.args = {"dialogue"}});
     ASSERT_TRUE(p.started());
     ASSERT_TRUE(p.wait_for("X = \r\n"));
     p.send(row.typed);
-    EXPECT_EQ(p.wait_exit(), 1);
+    EXPECT_EQ(p.wait_exit().status(), 1);
     // The read had not finished: its line is still open and is ended on the way out.
-    EXPECT_EQ(p.output(), "X = \r\n\r\n");
-    EXPECT_EQ(mask_report_lines(p.error()), report(row.code, row.message));
+    EXPECT_EQ(p.out(), "X = \r\n\r\n");
+    EXPECT_EQ(mask_report_lines(p.err()), report(row.code, row.message));
   }
 }
 
 TEST(ConsoleTerminal, ValueReadThroughTheTerminal) {
-  PtyProcess p(built_program("probe"), {"listread"});
+  Process p(built_program("probe"), Channel::terminal, {.args = {"listread"}});
   ASSERT_TRUE(p.started());
   p.send("\n   \n" + std::string(126, ' ') + "3.5\n");
-  EXPECT_EQ(p.wait_exit(), 0);
-  EXPECT_EQ(p.output(), "40600000\n");
+  EXPECT_EQ(p.wait_exit().status(), 0);
+  EXPECT_EQ(p.out(), "40600000\n");
 }
 
 // ---- The pause runs the command interpreter ----------------------------
@@ -216,60 +212,50 @@ TEST(ConsoleTerminal, ValueReadThroughTheTerminal) {
 class PauseCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    // One folder per test and process: ctest runs these tests in parallel,
-    // and a shared record file let one test see another's command run.
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("console_pause_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
     stub_ = (dir_ / "comspec").string();
     record_ = (dir_ / "args.txt").string();
-    std::filesystem::remove(record_);
     std::ofstream(stub_) << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \""
                          << record_ << "\"\n";
     std::filesystem::permissions(stub_, std::filesystem::perms::owner_all);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
   std::string recorded() const { return read_file(record_); }
 
-  std::filesystem::path dir_;
+  // One folder per test process: a shared record file would let one test
+  // see another's command run.
+  const test_support::ScratchDir dir_{"console-pause"};
   std::string stub_;
   std::string record_;
 };
 
 TEST_F(PauseCommand, ComspecGetsSlashCAndTheLineOnATerminal) {
-  PtyOptions options;
-  options.environment["COMSPEC"] = stub_;
-  PtyProcess p(built_program("probe"), {"pause"}, options);
+  // The line leaves a canary file if a shell ever runs it instead of
+  // handing it to COMSPEC untouched.
+  Process p(built_program("probe"), Channel::terminal,
+            {.args = {"pause"}, .env = {{"COMSPEC", stub_}, {"DIR", dir_.string()}}});
   ASSERT_TRUE(p.started());
   ASSERT_TRUE(p.wait_for(" \r\n"));
-  p.send("dir /w; rm -rf \"$HOME\" `x`  \t\n");
-  EXPECT_EQ(p.wait_exit(), 0);
-  EXPECT_EQ(recorded(), "[/c][dir /w; rm -rf \"$HOME\" `x`]");
+  p.send("dir /w; touch \"$DIR/ran\" `touch \"$DIR/ran\"`  \t\n");
+  EXPECT_EQ(p.wait_exit().status(), 0);
+  EXPECT_EQ(recorded(), "[/c][dir /w; touch \"$DIR/ran\" `touch \"$DIR/ran\"`]");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "ran")) << "a shell ran the line";
 }
 
 TEST_F(PauseCommand, WithoutComspecTheShellRunsTheLine) {
-  PtyOptions options;
-  options.environment["COMSPEC"] = std::nullopt;
-  const auto run = run_piped(built_program("probe"), {"pause"},
-                             "printf '%s' ran > '" + record_ + "'\n", options);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, " \r\n");
+  // A relative path keeps the line short, wherever the build tree is.
+  const auto run = test_support::run(built_program("probe"), "printf '%s' ran > args.txt\n",
+                                     {.args = {"pause"}, .directory = dir_});
+  EXPECT_EQ(run.status(), 0) << run.err;
+  EXPECT_EQ(run.out, " \r\n");
   EXPECT_EQ(recorded(), "ran");
 }
 
 TEST_F(PauseCommand, BlankOrOneCharacterOrEndOfInputRunsNothing) {
-  PtyOptions options;
-  options.environment["COMSPEC"] = stub_;
   for (const char* answer : {"\n", "   \n", "q\n", ""}) {
     SCOPED_TRACE(test_support::c_escape(answer));
-    const auto run = run_piped(built_program("probe"), {"pause"}, answer, options);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, " \r\n");
+    const auto run = test_support::run(built_program("probe"), answer,
+                                       {.args = {"pause"}, .env = {{"COMSPEC", stub_}}});
+    EXPECT_EQ(run.status(), 0);
+    EXPECT_EQ(run.out, " \r\n");
     EXPECT_FALSE(std::filesystem::exists(record_));
   }
 }

@@ -5,12 +5,11 @@
 
 #include <string>
 
-#include "tests/e2e/demo_golden.h"
+#include "tests/support/process.h"
 
 namespace {
 
 TEST(ProbeAxscal, PrintsTheCallersVariablesAfterOneCall) {
-  const demo_e2e::fs::path scratch = demo_e2e::fs::path(WABRIN_BINARY_DIR) / "e2e-probe-axscal";
   // 0 .. 6.2209749 (100 x DX); the reversed 0.29996 .. -0.29996, swapped in
   // place; 5 .. 5; a bad line; lower case and CR LF; no final line end.
   const std::string input =
@@ -20,9 +19,9 @@ TEST(ProbeAxscal, PrintsTheCallersVariablesAfterOneCall) {
       "zz 12\n"
       "bf7ff972 3f7ff972\r\n"
       "00000000 447a0000";
-  const demo_e2e::Run r =
-      demo_e2e::run_program(std::string(WABRIN_BIN_DIR) + "/probe", input, {}, scratch, {"axscal"});
-  EXPECT_EQ(r.status, 1);
+  const test_support::Result r =
+      test_support::run(test_support::built_program("probe"), input, {.args = {"axscal"}});
+  EXPECT_EQ(r.status(), 1);
   EXPECT_EQ(r.out,
             "00000000 40C7123A 3F000000 00000000 40D00000\n"    // 0.5, 0, 6.5
             "BE9992A3 3E9992A3 3DCCCCCD BECCCCCD 3E99999A\n"    // 0.1, -0.4, 0.3

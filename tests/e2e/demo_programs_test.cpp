@@ -5,17 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/demo_golden.h"
+#include "tests/support/golden.h"
 #include "tests/support/pbm.h"
 #include "tests/support/png_decode.h"
+#include "tests/support/process.h"
 #include "tests/support/scripted_host.h"
 
 namespace {
 
-using demo_e2e::fs::path;
+namespace fs = std::filesystem;
+using fs::path;
 
 struct Case {
   const char* name;
@@ -26,7 +29,7 @@ struct Case {
 
 // Input lines, the output split after every LF, the report's line numbers
 // masked, and the exit status: one event per line.
-std::string transcript(const std::string& input, const demo_e2e::Run& r) {
+std::string transcript(const std::string& input, const test_support::Result& r) {
   std::string out;
   const auto events = [&](const char* tag, const std::string& bytes) {
     std::size_t at = 0;
@@ -42,13 +45,13 @@ std::string transcript(const std::string& input, const demo_e2e::Run& r) {
   events("in|", input);
   events("out|", r.out);
   events("err|", test_support::mask_report_lines(r.err));
-  out += "exit|" + std::to_string(r.status) + "\n";
+  out += "exit|" + std::to_string(r.status()) + "\n";
   return out;
 }
 
 // A snapshot's picture as the plain PBM of the golden files.
 std::string pbm_of_png(const path& png) {
-  const std::string bytes = demo_e2e::slurp(png);
+  const std::string bytes = test_support::read_file(png);
   const auto pixels =
       test_support::decode_png(std::vector<platform::u8>(bytes.begin(), bytes.end()));
   if (!pixels) return "not a 640 x 200 PNG: " + png.string() + "\n";
@@ -86,48 +89,47 @@ TEST_P(DemoPrograms, MatchGoldenTranscriptsAndScreens) {
   const std::string program = GetParam();
   for (const Case& c : kCases) {
     SCOPED_TRACE(program + " " + c.name);
-    const path scratch = path(WABRIN_BINARY_DIR) / "e2e-demo" / (program + "_" + c.name);
-    demo_e2e::fs::remove_all(scratch);
+    const test_support::ScratchDir scratch("demo-" + program + "-" + c.name);
     const path snapshots = scratch / "snapshots";
-    std::map<std::string, std::optional<std::string>> env{{"COMSPEC", std::nullopt}};
+    test_support::EnvChanges env;
     if (c.screens) env["WABRIN_SNAPSHOTS"] = snapshots.string();
     if (c.comspec) env["COMSPEC"] = c.comspec;
-    const demo_e2e::Run r =
-        demo_e2e::run_program(std::string(WABRIN_BIN_DIR) + "/" + program, c.input, env, scratch);
+    const test_support::Result r =
+        test_support::run(test_support::built_program(program), c.input, {.env = env});
     // Every run ends at a console read that fails: the programs have no other end.
-    EXPECT_EQ(r.status, 1);
-    demo_e2e::expect_golden("transcripts/" + program + "/" + c.name + ".txt",
-                            transcript(c.input, r));
+    EXPECT_EQ(r.status(), 1);
+    test_support::expect_golden("tests/golden/transcripts/" + program + "/" + c.name + ".txt",
+                                transcript(c.input, r));
     if (!c.screens) continue;
     std::vector<path> files;
-    if (demo_e2e::fs::exists(snapshots))
-      for (const auto& entry : demo_e2e::fs::directory_iterator(snapshots))
-        files.push_back(entry.path());
+    if (fs::exists(snapshots))
+      for (const auto& entry : fs::directory_iterator(snapshots)) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty()) << "no snapshots written";
     // Golden screens of this case that the run did not produce: stale when
     // updating, missing snapshots otherwise.
     const std::string prefix = program + "_" + c.name + "_";
     const path golden_dir = path(WABRIN_SOURCE_DIR) / "tests/golden/screens/demo";
-    if (demo_e2e::fs::exists(golden_dir)) {
-      for (const auto& entry : demo_e2e::fs::directory_iterator(golden_dir)) {
+    if (fs::exists(golden_dir)) {
+      for (const auto& entry : fs::directory_iterator(golden_dir)) {
         const std::string name = entry.path().filename().string();
         if (!name.starts_with(prefix)) continue;
         const std::string number = entry.path().stem().string().substr(prefix.size());
         const std::string ext = entry.path().extension() == ".pbm" ? ".png" : ".txt";
-        if (demo_e2e::fs::exists(snapshots / ("screen-" + number + ext))) continue;
-        if (demo_e2e::updating()) {
-          demo_e2e::fs::remove(entry.path());
+        if (fs::exists(snapshots / ("screen-" + number + ext))) continue;
+        if (test_support::updating_goldens()) {
+          fs::remove(entry.path());
         } else {
           ADD_FAILURE() << "no snapshot for golden screen " << entry.path().string();
         }
       }
     }
     for (const path& file : files) {
-      const std::string stem = "screens/demo/" + program + "_" + c.name + "_" +
+      const std::string stem = "tests/golden/screens/demo/" + program + "_" + c.name + "_" +
                                file.stem().string().substr(std::string("screen-").size());
-      if (file.extension() == ".png") demo_e2e::expect_golden(stem + ".pbm", pbm_of_png(file));
-      if (file.extension() == ".txt") demo_e2e::expect_golden(stem + ".txt", demo_e2e::slurp(file));
+      if (file.extension() == ".png") test_support::expect_golden(stem + ".pbm", pbm_of_png(file));
+      if (file.extension() == ".txt")
+        test_support::expect_golden(stem + ".txt", test_support::read_file(file));
     }
   }
 }

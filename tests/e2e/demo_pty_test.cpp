@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "tests/e2e/demo_golden.h"
-#include "tests/support/pty.h"
+#include "tests/support/golden.h"
+#include "tests/support/process.h"
 #include "tests/support/scripted_host.h"
 
 namespace {
@@ -28,13 +28,8 @@ class DemoOnTerminal : public testing::TestWithParam<const char*> {};
 
 TEST_P(DemoOnTerminal, OneCycleThenEndOfInput) {
   const std::string program = GetParam();
-  test_support::PtyOptions options;
-  options.environment = {{"COMSPEC", std::nullopt},
-                         {"WABRIN_DISPLAY", "none"},
-                         {"WABRIN_SNAPSHOTS", std::nullopt},
-                         {"WABRIN_TRACE", std::nullopt},
-                         {"WABRIN_TERMINAL", std::nullopt}};
-  test_support::PtyProcess p(test_support::built_program(program), {}, options);
+  test_support::Process p(test_support::built_program(program), test_support::Channel::terminal,
+                          {.env = {{"WABRIN_DISPLAY", "none"}}});
   ASSERT_TRUE(p.started());
   // Each answer is typed only once the question is on the screen.
   const std::pair<const char*, const char*> steps[] = {
@@ -43,24 +38,23 @@ TEST_P(DemoOnTerminal, OneCycleThenEndOfInput) {
       {"OF GRAPH", "Sine wave\n"}};
   for (const auto& [prompt, answer] : steps) {
     ASSERT_TRUE(p.wait_for(std::string(prompt) + "\r\n")) << "waiting for " << prompt << "\n"
-                                                          << p.output();
+                                                          << p.out();
     p.send(answer);
   }
   // The two pauses write a blank and a line end each at the top-left
   // corner; then the amplitude question returns. The needles hold all that
   // came before, since wait_for looks at the whole output.
   for (const char* needle : {"GRAPH\r\n \r\n", "GRAPH\r\n \r\n \r\n"}) {
-    ASSERT_TRUE(p.wait_for(needle)) << p.output();
+    ASSERT_TRUE(p.wait_for(needle)) << p.out();
     p.send("\n");
   }
-  ASSERT_TRUE(p.wait_for(" \r\n \r\nAMPLITUDE OF SINE WAVE = \r\n")) << p.output();
+  ASSERT_TRUE(p.wait_for(" \r\n \r\nAMPLITUDE OF SINE WAVE = \r\n")) << p.out();
   p.send_end_of_input();
-  const auto status = p.wait_exit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(*status, 1);
-  demo_e2e::expect_golden("transcripts/" + program + "/terminal_cycle.txt",
-                          as_events(p.output(), "out|") +
-                              as_events(test_support::mask_report_lines(p.error()), "err|"));
+  const test_support::Result& r = p.wait_exit();
+  EXPECT_EQ(r.status(), 1);
+  test_support::expect_golden(
+      "tests/golden/transcripts/" + program + "/terminal_cycle.txt",
+      as_events(r.out, "out|") + as_events(test_support::mask_report_lines(r.err), "err|"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, DemoOnTerminal, testing::Values("wabrin", "wabrin1"));

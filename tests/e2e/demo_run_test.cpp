@@ -12,7 +12,7 @@
 #include "demo/run.h"
 #include "platform/present/cell_text.h"
 #include "platform/screen/screen.h"
-#include "tests/e2e/demo_golden.h"
+#include "tests/support/golden.h"
 #include "tests/support/pbm.h"
 #include "tests/support/scripted_host.h"
 
@@ -84,9 +84,9 @@ TEST(DemoRun, ScreensAtBothPausesOfACycle) {
     for (std::size_t i = 0; i < o.pauses.size(); ++i) {
       // The same answers as the programs' normal_cycle run: the same screens.
       const std::string stem =
-          "screens/demo/" + program + "_normal_cycle_000" + std::to_string(i + 1);
-      demo_e2e::expect_golden(stem + ".pbm", test_support::encode_pbm(o.pauses[i]));
-      demo_e2e::expect_golden(stem + ".txt", platform::cell_text(o.pauses[i]));
+          "tests/golden/screens/demo/" + program + "_normal_cycle_000" + std::to_string(i + 1);
+      test_support::expect_golden(stem + ".pbm", test_support::encode_pbm(o.pauses[i]));
+      test_support::expect_golden(stem + ".txt", platform::cell_text(o.pauses[i]));
     }
   }
 }

@@ -6,23 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::read_file;
+using test_support::ScratchDir;
 
 // The text of a snapshot's cell log from (column, row).
 std::string cells(const std::string& log, int column, int row, std::size_t length) {
@@ -80,9 +75,7 @@ TEST(DemoTicks, EveryIntervalIsDrawnAndTraced) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const fs::path scratch = fs::path(WABRIN_BINARY_DIR) / "e2e-ticks" / row.name;
-    fs::remove_all(scratch);
-    fs::create_directories(scratch);
+    const ScratchDir scratch(std::string("ticks-") + row.name);
     test_support::Options options;
     options.env = {{"WABRIN_DISPLAY", "none"},
                    {"WABRIN_SNAPSHOTS", (scratch / "shots").string()},
@@ -90,27 +83,25 @@ TEST(DemoTicks, EveryIntervalIsDrawnAndTraced) {
     const test_support::Result r =
         test_support::run(test_support::built_program(row.program), row.input, options);
     EXPECT_EQ(r.status(), 1) << r.err;  // the end of input at the next amplitude
-    const std::string first_pause = slurp(scratch / "shots" / "screen-0001.txt");
+    const std::string first_pause = read_file(scratch / "shots" / "screen-0001.txt");
     const Cell& at = row.last_label;
     EXPECT_EQ(cells(first_pause, at.column, at.row, std::string(at.text).size()), at.text);
-    EXPECT_EQ(count_lines(slurp(scratch / "trace.txt"), row.setcur), row.labels);
-    fs::remove_all(scratch);
+    EXPECT_EQ(count_lines(read_file(scratch / "trace.txt"), row.setcur), row.labels);
   }
 }
 
 TEST(DemoTicks, AZeroStepDrawsNoTicksAndACountBeyond32BitsIsAnOverflow) {
-  const fs::path scratch = fs::path(WABRIN_BINARY_DIR) / "e2e-ticks" / "zero_and_overflow";
-  fs::remove_all(scratch);
+  const ScratchDir scratch("ticks-zero-and-overflow");
   test_support::Options options;
   options.env = {{"WABRIN_DISPLAY", "none"}, {"WABRIN_SNAPSHOTS", (scratch / "shots").string()}};
   for (const char* program : {"wabrin", "wabrin1"}) {
     SCOPED_TRACE(program);
-    fs::remove_all(scratch);
+    fs::remove_all(scratch / "shots");
     // A zero X step: the graph goes on without X ticks; Y has its five.
     test_support::Result r = test_support::run(test_support::built_program(program),
                                                "1\nY\n0.,8.,-1.,1.\n0.,.5\nx\ny\nt\n\n\n", options);
     EXPECT_EQ(r.status(), 1);
-    const std::string shot = slurp(scratch / "shots" / "screen-0001.txt");
+    const std::string shot = read_file(scratch / "shots" / "screen-0001.txt");
     EXPECT_EQ(cells(shot, 0, 22, 80), std::string(80, ' '));
     EXPECT_EQ(cells(shot, 2, 20, 4), "-1.0");
     // 2147.49 / 0.001 is more than 2^31 thousandths.
@@ -120,7 +111,6 @@ TEST(DemoTicks, AZeroStepDrawsNoTicksAndACountBeyond32BitsIsAnOverflow) {
     EXPECT_NE(r.err.find("\r\nvorne("), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(") : run-time error F6099: $DEBUG\r\n"), std::string::npos) << r.err;
   }
-  fs::remove_all(scratch);
 }
 
 }  // namespace

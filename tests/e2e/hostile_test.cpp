@@ -3,25 +3,18 @@
 // named as a data file, a trace FIFO nobody reads, hostile names in
 // messages, a snapshot folder shared with someone who plants links.
 //
-// The runs here need descriptors arranged in ways the common runner does
-// not offer (closed, /dev/full, a pipe whose reader has gone), so this file
-// starts its programs itself: the same clean environment, a deadline on
-// every wait, outputs collected in files of a scratch folder.
+// The runs arrange the descriptors through the harness's redirections
+// (closed, /dev/full, a pipe whose reader has gone) and collect the outputs
+// in files of a scratch folder.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/files.h"
@@ -32,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using Scratch = test_support::ScratchDir;
 using test_support::built_program;
-using test_support::slurp;
-using test_support::spit;
+using test_support::read_file;
+using test_support::write_file;
 
 // Where one standard descriptor of the child comes from.
 enum class Kind {
@@ -70,93 +63,31 @@ Outcome run(const std::string& program, const Spec& spec, const fs::path& scratc
   const fs::path in_file = scratch / "stdin";
   const fs::path out_file = scratch / "stdout";
   const fs::path err_file = scratch / "stderr";
-  spit(in_file, spec.input);
+  write_file(in_file, spec.input);
   fs::remove(out_file);
   fs::remove(err_file);
-  // Everything the child needs is made before the fork.
-  std::vector<std::string> env = test_support::child_environment(spec.env);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> words{program};
-  words.insert(words.end(), spec.args.begin(), spec.args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  int gone[2] = {-1, -1};
-  if (spec.out.kind == Kind::gone) {
-    EXPECT_EQ(::pipe(gone), 0);
-    ::close(gone[0]);
-  }
-  const auto target = [](const Stream& s, const fs::path& file) {
-    return s.kind == Kind::path ? s.path : s.kind == Kind::file ? file.string() : std::string();
+  using test_support::Redirect;
+  const auto redirect = [](const Stream& s, const fs::path& file, bool output) {
+    switch (s.kind) {
+      case Kind::file: return output ? Redirect::file(file) : Redirect::existing(file);
+      case Kind::path: return Redirect::existing(s.path);
+      case Kind::closed: return Redirect::closed();
+      case Kind::gone: return Redirect::reader_gone();
+    }
+    return Redirect::closed();
   };
-  const std::string in_path = target(spec.in, in_file);
-  const std::string out_path = target(spec.out, out_file);
-  const std::string err_path = target(spec.err, err_file);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // Each descriptor is opened high and moved into place, so the closed
-    // ones stay closed whatever the order.
-    const auto place = [](const std::string& path, int flags, int fd) {
-      const int opened = ::open(path.c_str(), flags, 0644);
-      if (opened < 0) ::_exit(126);
-      if (::dup2(opened, fd + 10) < 0) ::_exit(126);
-      ::close(opened);
-    };
-    const Stream* streams[3] = {&spec.in, &spec.out, &spec.err};
-    const std::string* paths[3] = {&in_path, &out_path, &err_path};
-    for (int fd = 0; fd < 3; ++fd) {
-      const Kind kind = streams[fd]->kind;
-      if (kind == Kind::gone) {
-        ::dup2(gone[1], fd + 10);
-      } else if (kind != Kind::closed) {
-        const int flags =
-            fd == 0 ? O_RDONLY
-                    : (streams[fd]->kind == Kind::file ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY);
-        place(*paths[fd], flags, fd);
-      }
-    }
-    if (gone[1] >= 0) ::close(gone[1]);
-    for (int fd = 0; fd < 3; ++fd) {
-      if (streams[fd]->kind == Kind::closed) {
-        ::close(fd);
-      } else {
-        ::dup2(fd + 10, fd);
-        ::close(fd + 10);
-      }
-    }
-    if (spec.out.kind == Kind::gone) ::signal(SIGPIPE, SIG_IGN);
-    if (spec.max_file_bytes > 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{static_cast<rlim_t>(spec.max_file_bytes),
-                         static_cast<rlim_t>(spec.max_file_bytes)};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  if (gone[1] >= 0) ::close(gone[1]);
+  const test_support::Result r = test_support::run(program, "",
+                                                   {.args = spec.args,
+                                                    .env = spec.env,
+                                                    .input = redirect(spec.in, in_file, false),
+                                                    .output = redirect(spec.out, out_file, true),
+                                                    .error = redirect(spec.err, err_file, true),
+                                                    .max_file_bytes = spec.max_file_bytes},
+                                                   std::chrono::seconds(30));
   Outcome o;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  int raw = 0;
-  while (true) {
-    const pid_t done = ::waitpid(pid, &raw, WNOHANG);
-    if (done == pid) {
-      o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      break;
-    }
-    if (done < 0 || std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &raw, 0);
-      ADD_FAILURE() << program << " did not end within 30 s";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (spec.out.kind == Kind::file) o.out = slurp(out_file);
-  if (spec.err.kind == Kind::file) o.err = slurp(err_file);
+  o.status = r.status();
+  if (spec.out.kind == Kind::file) o.out = read_file(out_file);
+  if (spec.err.kind == Kind::file) o.err = read_file(err_file);
   return o;
 }
 
@@ -175,7 +106,7 @@ constexpr std::string_view kXyplotAnswers = "N\nTIME\nVALUE\nDATA\n\n\n";
 TEST(LostOutput, IsToldOnceAndFailsWhateverTheProgram) {
   const Scratch scratch("hostile-lost-output");
   const fs::path data = scratch.path() / "data.txt";
-  spit(data, "0 0\n1 1\n2 4\n");
+  write_file(data, "0 0\n1 1\n2 4\n");
   struct Row {
     const char* program;
     std::vector<std::string> args;
@@ -270,7 +201,7 @@ TEST(ClosedDescriptors, NoFileOfTheProgramLandsOnThem) {
   Outcome o = run(built_program("wabrin"), no_error, scratch.path());
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.out.find("AMPLITUDE OF SINE WAVE"), std::string::npos);
-  std::string lines = slurp(trace);
+  std::string lines = read_file(trace);
   EXPECT_NE(lines.find("mode 6\n"), std::string::npos);
   EXPECT_EQ(lines.find("run-time"), std::string::npos) << "the fatal report went into the trace";
   // Standard output closed: the dialogue must not go into the trace either.
@@ -278,7 +209,7 @@ TEST(ClosedDescriptors, NoFileOfTheProgramLandsOnThem) {
   no_output.out = {Kind::closed};
   o = run(built_program("wabrin"), no_output, scratch.path());
   EXPECT_EQ(o.status, 1);
-  lines = slurp(trace);
+  lines = read_file(trace);
   EXPECT_NE(lines.find("mode 6\n"), std::string::npos);
   EXPECT_EQ(lines.find("AMPLITUDE"), std::string::npos) << "the dialogue went into the trace";
   // Standard input closed reads as the end of input, which is reported.
@@ -290,14 +221,14 @@ TEST(ClosedDescriptors, NoFileOfTheProgramLandsOnThem) {
   // xyplot opens its data files before anything else: none may become its
   // standard output, or the dialogue would be written into the data.
   const fs::path data = scratch.path() / "data.txt";
-  spit(data, "0 0\n1 1\n");
+  write_file(data, "0 0\n1 1\n");
   Spec data_first{.args = {data.string()},
                   .input = std::string(kXyplotAnswers),
                   .out = {Kind::closed},
                   .env = {{"WABRIN_DISPLAY", "none"}}};
   o = run(built_program("xyplot"), data_first, scratch.path());
   EXPECT_EQ(o.status, 2);
-  EXPECT_EQ(slurp(data), "0 0\n1 1\n");
+  EXPECT_EQ(read_file(data), "0 0\n1 1\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -426,7 +357,7 @@ TEST(SnapshotFolderShared, KeepsEarlierRunsAndPlantedLinksAreNotFollowed) {
   const Scratch elsewhere("hostile-shots-canary");
   const fs::path shots = scratch.path() / "shots";
   const fs::path canary = elsewhere.path() / "important.txt";
-  spit(canary, "precious\n");
+  write_file(canary, "precious\n");
   fs::create_directories(shots);
   // What an attacker with write access to the folder plants for the next run.
   for (const char* name : {"screen-0001.png.tmp", "screen-0001.txt.tmp", ".wabrin-write-test"})
@@ -435,7 +366,7 @@ TEST(SnapshotFolderShared, KeepsEarlierRunsAndPlantedLinksAreNotFollowed) {
                   .env = {{"WABRIN_DISPLAY", "none"}, {"WABRIN_SNAPSHOTS", shots.string()}}};
   Outcome o = run(built_program("wabrin"), spec, scratch.path());
   EXPECT_EQ(o.status, 1) << o.err;
-  const std::string first = slurp(shots / "screen-0001.png");
+  const std::string first = read_file(shots / "screen-0001.png");
   EXPECT_FALSE(first.empty());
   EXPECT_TRUE(fs::exists(shots / "screen-0003.txt"));
   EXPECT_FALSE(fs::exists(shots / "screen-0004.png"));
@@ -443,11 +374,11 @@ TEST(SnapshotFolderShared, KeepsEarlierRunsAndPlantedLinksAreNotFollowed) {
   // The second run goes on after the first, and leaves its pictures alone.
   o = run(built_program("wabrin"), spec, scratch.path());
   EXPECT_EQ(o.status, 1) << o.err;
-  EXPECT_EQ(slurp(shots / "screen-0001.png"), first);
-  EXPECT_EQ(slurp(shots / "screen-0004.png"), first);
+  EXPECT_EQ(read_file(shots / "screen-0001.png"), first);
+  EXPECT_EQ(read_file(shots / "screen-0004.png"), first);
   EXPECT_TRUE(fs::exists(shots / "screen-0006.txt"));
   EXPECT_FALSE(fs::exists(shots / "screen-0007.png"));
-  EXPECT_EQ(slurp(canary), "precious\n");
+  EXPECT_EQ(read_file(canary), "precious\n");
   for (const char* name : {"screen-0001.png.tmp", "screen-0001.txt.tmp", ".wabrin-write-test"})
     EXPECT_TRUE(fs::is_symlink(shots / name)) << name;
 }

@@ -8,10 +8,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -19,34 +18,20 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::Channel;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spill(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using test_support::read_file;
+using test_support::ScratchDir;
+using test_support::write_file;
 
 // A command interpreter that reads one line of its standard input and logs
 // its arguments and that line.
 fs::path write_reader(const fs::path& dir) {
   const fs::path reader = dir / "reader.sh";
-  spill(reader,
-        "#!/bin/sh\n"
-        "IFS= read -r line\n"
-        "printf '%s|%s\\n' \"$*\" \"$line\" >> \"${0%/*}/reader.log\"\n");
+  write_file(reader,
+             "#!/bin/sh\n"
+             "IFS= read -r line\n"
+             "printf '%s|%s\\n' \"$*\" \"$line\" >> \"${0%/*}/reader.log\"\n");
   fs::permissions(reader, fs::perms::owner_all);
   return reader;
-}
-
-fs::path fresh_dir(const std::string& name) {
-  const fs::path dir = fs::path(WABRIN_BINARY_DIR) / "e2e-pause-input" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
 }
 
 // One cycle whose first pause runs READER, which reads FORCHILD; the second
@@ -58,32 +43,30 @@ TEST(PauseInput, ACommandAtThePauseReadsItsOwnLine) {
   for (const char* program : {"wabrin", "wabrin1"}) {
     for (const bool from_file : {false, true}) {
       SCOPED_TRACE(std::string(program) + (from_file ? ", from a file" : ", on a pipe"));
-      const fs::path dir = fresh_dir(std::string(program) + (from_file ? "_file" : "_pipe"));
+      const ScratchDir dir(std::string(program) + (from_file ? "_file" : "_pipe"));
       test_support::Options options;
       options.env = {{"COMSPEC", write_reader(dir).string()}, {"WABRIN_DISPLAY", "none"}};
       test_support::Result r;
       if (from_file) {
-        spill(dir / "answers", std::string(kAnswers));
-        options.args = {"-c", "exec \"$0\" < \"$1\"", test_support::built_program(program),
-                        (dir / "answers").string()};
-        r = test_support::run("/bin/sh", {}, options);
+        write_file(dir / "answers", kAnswers);
+        options.input = test_support::Redirect::existing(dir / "answers");
+        r = test_support::run(test_support::built_program(program), {}, options);
       } else {
         r = test_support::run(test_support::built_program(program), kAnswers, options);
       }
       EXPECT_EQ(r.status(), 1) << r.err;
-      EXPECT_EQ(slurp(dir / "reader.log"), "/c READER|FORCHILD\n");
+      EXPECT_EQ(read_file(dir / "reader.log"), "/c READER|FORCHILD\n");
       // Both pauses were answered, and the next amplitude read found nothing.
       const std::size_t first = r.out.find("AMPLITUDE OF SINE WAVE");
       ASSERT_NE(first, std::string::npos) << r.out;
       EXPECT_NE(r.out.find("AMPLITUDE OF SINE WAVE", first + 1), std::string::npos) << r.out;
       EXPECT_NE(r.err.find("F6501"), std::string::npos) << r.err;
-      fs::remove_all(dir);
     }
   }
 }
 
 TEST(PauseInput, ACommandAtThePauseReadsItsOwnLineAtATerminal) {
-  const fs::path dir = fresh_dir("terminal");
+  const ScratchDir dir("terminal");
   test_support::Options options;
   options.env = {{"COMSPEC", write_reader(dir).string()}, {"WABRIN_DISPLAY", "none"}};
   test_support::Process p(test_support::built_program("wabrin"), Channel::terminal, options);
@@ -100,12 +83,11 @@ TEST(PauseInput, ACommandAtThePauseReadsItsOwnLineAtATerminal) {
   p.send("READER\nFORCHILD\n");
   ASSERT_TRUE(p.wait_for("GRAPH\r\n \r\n \r\n")) << p.out();
   ASSERT_TRUE(test_support::eventually([&] { return fs::exists(dir / "reader.log"); }));
-  EXPECT_EQ(slurp(dir / "reader.log"), "/c READER|FORCHILD\n");
+  EXPECT_EQ(read_file(dir / "reader.log"), "/c READER|FORCHILD\n");
   p.send("\n");
   ASSERT_TRUE(p.wait_for("AMPLITUDE OF SINE WAVE = \r\n", p.out().find("GRAPH"))) << p.out();
   p.send_end_of_input();
   EXPECT_EQ(p.wait_exit().status(), 1);
-  fs::remove_all(dir);
 }
 
 TEST(PauseInput, WhatTheProgramDidNotReadIsLeftForTheShell) {
@@ -115,12 +97,12 @@ TEST(PauseInput, WhatTheProgramDidNotReadIsLeftForTheShell) {
   for (const char* program : {"wabrin", "wabrin1"}) {
     for (const bool from_file : {false, true}) {
       SCOPED_TRACE(std::string(program) + (from_file ? ", from a file" : ", on a pipe"));
-      const fs::path dir = fresh_dir(std::string(program) + "_rest");
+      const ScratchDir dir(std::string(program) + "_rest");
       test_support::Options options;
       options.env = {{"WABRIN_DISPLAY", "none"}};
       test_support::Result r;
       if (from_file) {
-        spill(dir / "answers", answers);
+        write_file(dir / "answers", answers);
         options.args = {"-c", "{ \"$0\"; " + after + "; } < \"$1\"",
                         test_support::built_program(program), (dir / "answers").string()};
         r = test_support::run("/bin/sh", {}, options);
@@ -131,7 +113,6 @@ TEST(PauseInput, WhatTheProgramDidNotReadIsLeftForTheShell) {
       EXPECT_EQ(r.status(), 0) << r.err;
       EXPECT_NE(r.err.find("F6501"), std::string::npos) << r.err;
       EXPECT_TRUE(r.out.ends_with("rest=REST OF THE INPUT\n")) << r.out;
-      fs::remove_all(dir);
     }
   }
 }
@@ -139,9 +120,9 @@ TEST(PauseInput, WhatTheProgramDidNotReadIsLeftForTheShell) {
 TEST(PauseInput, TheRefusalNamesTheLimitInCharactersTyped) {
   // 128 bytes with the line end: 126 characters and CR LF at a terminal
   // (its LF arrives as CR LF), 127 and LF from a pipe.
-  const fs::path dir = fresh_dir("refusal");
+  const ScratchDir dir("refusal");
   const fs::path ran = dir / "ran";
-  spill(dir / "comspec", "#!/bin/sh\ntouch \"${0%/*}/ran\"\n");
+  write_file(dir / "comspec", "#!/bin/sh\ntouch \"${0%/*}/ran\"\n");
   fs::permissions(dir / "comspec", fs::perms::owner_all);
   test_support::Options options;
   options.args = {"pause"};
@@ -171,7 +152,6 @@ TEST(PauseInput, TheRefusalNamesTheLimitInCharactersTyped) {
                            : "pause: answer longer than " + std::string(terminal ? "126" : "127") +
                                  " characters, not run\r\n");
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/support/pty.h"
+#include "tests/support/process.h"
 #include "wabrin_version.h"
 
 namespace {
@@ -12,11 +12,11 @@ namespace {
 TEST(Programs, VersionIsTheProjectsOwn) {
   for (const char* program : {"wabrin", "wabrin1", "xyplot", "probe"}) {
     SCOPED_TRACE(program);
-    const test_support::PipedRun run =
-        test_support::run_piped(test_support::built_program(program), {"--version"}, "");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, std::string(program) + " " + std::string(wabrin::kVersion) + "\n");
-    EXPECT_EQ(run.error, "");
+    const test_support::Result run =
+        test_support::run(test_support::built_program(program), "", {.args = {"--version"}});
+    EXPECT_EQ(run.status(), 0);
+    EXPECT_EQ(run.out, std::string(program) + " " + std::string(wabrin::kVersion) + "\n");
+    EXPECT_EQ(run.err, "");
   }
 }
 

@@ -4,17 +4,17 @@
 #include "platform/present/sixel.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/view_png.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace platform::present {
 namespace {
@@ -25,26 +25,22 @@ using view_test::read_png;
 class SixelDecoder : public testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v sixel2png >/dev/null 2>&1") != 0)
+    if (test_support::find_program("sixel2png").empty())
       GTEST_SKIP() << "sixel2png is not installed (scripts/setup.sh installs libsixel-bin)";
-    char dir[] = "/tmp/wabrin-sixel-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    dir_.emplace("sixel-decoder");
   }
 
   Gray decode(const std::string& stream) {
-    const std::string in = dir_ + "/frame.six";
-    const std::string out = dir_ + "/frame.png";
-    std::ofstream(in, std::ios::binary) << stream;
-    std::remove(out.c_str());
-    std::system(("sixel2png -i '" + in + "' -o '" + out + "' 2>/dev/null").c_str());
-    return read_png(out);
+    const std::filesystem::path in = *dir_ / "frame.six";
+    const std::filesystem::path out = *dir_ / "frame.png";
+    test_support::write_file(in, stream);
+    std::filesystem::remove(out);
+    // Its status proves nothing; the picture read back does.
+    (void)test_support::run("sixel2png", "", {.args = {"-i", in.string(), "-o", out.string()}});
+    return read_png(out.string());
   }
 
-  std::string dir_;
+  std::optional<test_support::ScratchDir> dir_;
 };
 
 std::unique_ptr<Frame> make_frame(const char* name) {

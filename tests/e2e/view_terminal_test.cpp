@@ -2,43 +2,35 @@
 // question and the answers typed meanwhile, the sixel picture against the
 // snapshot, and the terminal put back on a signal and on a fatal report.
 #include <gtest/gtest.h>
+#include <signal.h>
 
-#include <fcntl.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/present/term_query.h"
 #include "tests/e2e/view_png.h"
-#include "tests/e2e/view_pty.h"
+#include "tests/support/files.h"
 #include "tests/support/png_decode.h"
+#include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using view_test::PtyChild;
+using test_support::Channel;
+using test_support::Process;
+using test_support::Result;
 
-const std::string kProgram = std::string(WABRIN_BIN_DIR) + "/wabrin";
-const std::vector<std::string> kUnset{"DISPLAY",      "WAYLAND_DISPLAY", "TMUX",
-                                      "TERM_PROGRAM", "WABRIN_TERMINAL", "WABRIN_SNAPSHOTS",
-                                      "WABRIN_TRACE", "COMSPEC"};
+const std::string kProgram = test_support::built_program("wabrin");
 constexpr std::string_view kAnswers = "N\nTIME\nAMPLITUDE\nSINE WAVE\n";
 constexpr std::string_view kEnter = "\x1b[?1049h";
 constexpr std::string_view kLeave = "\x1b[?1049l";
 
-std::map<std::string, std::string> settings(std::map<std::string, std::string> more) {
-  more.emplace("WABRIN_DISPLAY", "terminal");
-  more.emplace("TERM", "xterm-256color");
-  return more;
-}
-
-fs::path scratch(const std::string& name) {
-  const fs::path dir = fs::path(WABRIN_BINARY_DIR) / "view-tests" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+// The terminal view on a terminal as a person's is: cooked, 80 x 25,
+// standard error on it too.
+test_support::Options on_terminal(test_support::EnvChanges env) {
+  env.emplace("WABRIN_DISPLAY", "terminal");
+  env.emplace("TERM", "xterm-256color");
+  return {
+      .env = env, .terminal_mode = test_support::TerminalMode::cooked, .error_on_terminal = true};
 }
 
 bool same_modes(const termios& a, const termios& b) {
@@ -46,65 +38,59 @@ bool same_modes(const termios& a, const termios& b) {
 }
 
 TEST(TerminalView, AsksOnceBeforeThePromptAndKeepsWhatWasTypedMeanwhile) {
-  PtyChild child(kProgram, settings({}), kUnset);
+  Process child(kProgram, Channel::terminal, on_terminal({}));
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.wait_for(platform::present::kTerminalQuery));
-  EXPECT_EQ(child.output().find(platform::present::kTerminalQuery), 0u)
+  EXPECT_EQ(child.out().find(platform::present::kTerminalQuery), 0u)
       << "the question comes before anything else";
   // The user is quicker than the terminal: the amplitude comes first, the
   // reply after it (a VT340-like terminal with sixel).
   child.send("1\n");
   child.send("\x1b[?2;0;800;600S\x1b[?63;1;2;4;6c");
-  ASSERT_TRUE(child.wait_for("Do you wish to set your own scales?")) << child.output();
-  EXPECT_EQ(child.output().find("AMPLITUDE OF SINE WAVE"),
-            child.output().rfind("AMPLITUDE OF SINE WAVE"))
+  ASSERT_TRUE(child.wait_for("Do you wish to set your own scales?")) << child.out();
+  EXPECT_EQ(child.out().find("AMPLITUDE OF SINE WAVE"), child.out().rfind("AMPLITUDE OF SINE WAVE"))
       << "the amplitude typed early was read, not asked for again";
   child.send(kAnswers);
   ASSERT_TRUE(child.wait_for(kEnter));
-  EXPECT_TRUE(child.wait_for("\x1b\\", child.output().find(kEnter)))
+  EXPECT_TRUE(child.wait_for("\x1b\\", child.out().find(kEnter)))
       << "a sixel picture, as the reply said";
-  EXPECT_EQ(child.output().find("\x1b[?2;0"), std::string::npos) << "no reply echoed back";
-  EXPECT_EQ(child.output().find(platform::present::kTerminalQuery, 1), std::string::npos)
+  EXPECT_EQ(child.out().find("\x1b[?2;0"), std::string::npos) << "no reply echoed back";
+  EXPECT_EQ(child.out().find(platform::present::kTerminalQuery, 1), std::string::npos)
       << "asked only once";
 }
 
 // A terminal slower than the wait: its reply comes after the prompt, in
 // front of the user's answer, and must not spoil it.
 TEST(TerminalView, ReplyAfterTheWaitIsNotReadAsAnAnswer) {
-  PtyChild child(kProgram, settings({}), kUnset);
+  Process child(kProgram, Channel::terminal, on_terminal({}));
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.wait_for("AMPLITUDE OF SINE WAVE")) << "asked, waited, went on";
   child.send("\x1b[?63;1;2;4c1\n");
-  ASSERT_TRUE(child.wait_for("Do you wish to set your own scales?")) << child.output();
-  EXPECT_EQ(child.output().find("run-time error"), std::string::npos);
+  ASSERT_TRUE(child.wait_for("Do you wish to set your own scales?")) << child.out();
+  EXPECT_EQ(child.out().find("run-time error"), std::string::npos);
 }
 
 TEST(TerminalView, SixelPictureIsTheSnapshotWithRowsDoubled) {
-  if (std::system("command -v sixel2png >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sixel2png";
-  const fs::path dir = scratch("sixel");
-  PtyChild child(
-      kProgram,
-      settings({{"WABRIN_TERMINAL", "sixel"}, {"WABRIN_SNAPSHOTS", (dir / "shots").string()}}),
-      kUnset);
+  if (test_support::find_program("sixel2png").empty()) GTEST_SKIP() << "no sixel2png";
+  const test_support::ScratchDir dir("view-sixel");
+  Process child(
+      kProgram, Channel::terminal,
+      on_terminal({{"WABRIN_TERMINAL", "sixel"}, {"WABRIN_SNAPSHOTS", (dir / "shots").string()}}));
   ASSERT_TRUE(child.started());
   child.send("1\n");
   child.send(kAnswers);
   ASSERT_TRUE(child.wait_for(kEnter));
-  ASSERT_TRUE(child.wait_for("\x1bP", child.output().find(kEnter)));
-  const std::size_t start = child.output().find("\x1bP", child.output().find(kEnter));
+  ASSERT_TRUE(child.wait_for("\x1bP", child.out().find(kEnter)));
+  const std::size_t start = child.out().find("\x1bP", child.out().find(kEnter));
   ASSERT_TRUE(child.wait_for("\x1b\\", start));
-  const std::size_t end = child.output().find("\x1b\\", start) + 2;
-  {
-    std::ofstream(dir / "picture.six", std::ios::binary)
-        << child.output().substr(start, end - start);
-  }
-  ASSERT_EQ(std::system(("sixel2png -i '" + (dir / "picture.six").string() + "' -o '" +
-                         (dir / "picture.png").string() + "'")
-                            .c_str()),
-            0);
-  std::ifstream in(dir / "shots" / "screen-0001.png", std::ios::binary);
-  const auto snapshot =
-      test_support::decode_png(std::vector<common::u8>(std::istreambuf_iterator<char>(in), {}));
+  const std::size_t end = child.out().find("\x1b\\", start) + 2;
+  test_support::write_file(dir / "picture.six", child.out().substr(start, end - start));
+  const Result decoded = test_support::run(
+      "sixel2png", "",
+      {.args = {"-i", (dir / "picture.six").string(), "-o", (dir / "picture.png").string()}});
+  ASSERT_EQ(decoded.status(), 0) << decoded.err;
+  const std::string png = test_support::read_file(dir / "shots" / "screen-0001.png");
+  const auto snapshot = test_support::decode_png(std::vector<common::u8>(png.begin(), png.end()));
   ASSERT_TRUE(snapshot) << "the snapshot taken at the same pause";
   const view_test::Gray image = view_test::read_png((dir / "picture.png").string());
   ASSERT_EQ(image.width, 640);
@@ -120,47 +106,35 @@ TEST(TerminalView, SixelPictureIsTheSnapshotWithRowsDoubled) {
 }
 
 TEST(TerminalView, SigintInGraphicsModePutsTheTerminalBack) {
-  PtyChild child(kProgram, settings({{"WABRIN_TERMINAL", "blocks"}}), kUnset);
+  Process child(kProgram, Channel::terminal, on_terminal({{"WABRIN_TERMINAL", "blocks"}}));
   ASSERT_TRUE(child.started());
   child.send("1\n");
   child.send(kAnswers);
   ASSERT_TRUE(child.wait_for(kEnter));
-  ASSERT_TRUE(child.wait_for("\x1b[?25h", child.output().find(kEnter))) << "the picture is drawn";
-  const std::size_t before = child.output().size();
-  ::kill(child.pid(), SIGINT);
-  const auto status = child.wait_exit();
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT) << "ended by the signal itself";
-  EXPECT_NE(child.output().find(kLeave, before), std::string::npos) << "main screen back";
-  EXPECT_NE(child.output().find("\x1b[?25h", before), std::string::npos) << "cursor shown";
-  EXPECT_TRUE(same_modes(child.termios_now(), child.initial_termios()));
+  ASSERT_TRUE(child.wait_for("\x1b[?25h", child.out().find(kEnter))) << "the picture is drawn";
+  const std::size_t before = child.out().size();
+  child.signal(SIGINT);
+  const Result& r = child.wait_exit();
+  EXPECT_EQ(r.signal, SIGINT) << "ended by the signal itself";
+  EXPECT_NE(r.out.find(kLeave, before), std::string::npos) << "main screen back";
+  EXPECT_NE(r.out.find("\x1b[?25h", before), std::string::npos) << "cursor shown";
+  EXPECT_TRUE(same_modes(child.terminal_settings(), child.initial_terminal_settings()));
 }
 
 TEST(TerminalView, SignalDuringTheQuestionRestoresTheTermios) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);
-    // The question is written once the terminal is in its raw state; the
-    // 300 ms wait for a reply is the window to strike in. On a loaded
-    // machine this test may see the question only after the wait is over,
-    // so it tries again until it catches the terminal raw.
-    bool struck = false;
-    for (int attempt = 0; attempt < 10 && !struck; ++attempt) {
-      PtyChild child(kProgram, settings({}), kUnset);
-      ASSERT_TRUE(child.started());
-      ASSERT_TRUE(child.wait_for(platform::present::kTerminalQuery));
-      if (same_modes(child.termios_now(), child.initial_termios())) {
-        ::kill(child.pid(), SIGKILL);
-        (void)child.wait_exit();
-        continue;
-      }
-      struck = true;
-      ::kill(child.pid(), signal_number);
-      const auto status = child.wait_exit();
-      ASSERT_TRUE(status);
-      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number);
-      EXPECT_TRUE(same_modes(child.termios_now(), child.initial_termios()));
-    }
-    EXPECT_TRUE(struck) << "never caught the terminal raw while asking";
+    // The question is written once the terminal is raw, and with no reply
+    // the program keeps it raw for the whole wait: a minute here, so the
+    // signal always strikes inside it.
+    Process child(kProgram, Channel::terminal, on_terminal({{"WABRIN_QUERY_WAIT", "60000"}}));
+    ASSERT_TRUE(child.wait_for(platform::present::kTerminalQuery));
+    ASSERT_FALSE(same_modes(child.terminal_settings(), child.initial_terminal_settings()))
+        << "raw while asking";
+    child.signal(signal_number);
+    const Result& r = child.wait_exit();
+    EXPECT_EQ(r.signal, signal_number);
+    EXPECT_TRUE(same_modes(child.terminal_settings(), child.initial_terminal_settings()));
   }
 }
 
@@ -168,79 +142,49 @@ TEST(TerminalView, SignalDuringTheQuestionRestoresTheTermios) {
 // graph is left, and the report of the next read lands on the main screen,
 // which is what stays when the program has ended.
 TEST(TerminalView, InputEndingDuringAGraphEndsOnTheMainScreen) {
-  PtyChild child(kProgram, settings({{"WABRIN_TERMINAL", "blocks"}}), kUnset);
+  Process child(kProgram, Channel::terminal, on_terminal({{"WABRIN_TERMINAL", "blocks"}}));
   ASSERT_TRUE(child.started());
   child.send("1\n");
   child.send(kAnswers);
   ASSERT_TRUE(child.wait_for(kEnter));
-  ASSERT_TRUE(child.wait_for("\x1b[?25h", child.output().find(kEnter)));
-  std::optional<int> status;
-  for (int i = 0; i < 5 && !status; ++i) {
-    child.send("\x04");
-    status = child.wait_exit(std::chrono::milliseconds(1000));
-  }
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
-  const std::size_t leave = child.output().rfind(kLeave);
-  const std::size_t report = child.output().rfind("run-time error");
-  ASSERT_NE(report, std::string::npos) << child.output();
+  ASSERT_TRUE(child.wait_for("\x1b[?25h", child.out().find(kEnter)));
+  // Each end of input answers one read: the first pause, the second (the
+  // overlay is drawn), then the amplitude question, whose read fails.
+  std::size_t before = child.out().size();
+  child.send_end_of_input();
+  ASSERT_TRUE(child.wait_for("\x1b[?25h", before)) << "the overlay at the second pause";
+  before = child.out().size();
+  child.send_end_of_input();
+  ASSERT_TRUE(child.wait_for("AMPLITUDE OF SINE WAVE", before)) << "the next cycle asks";
+  child.send_end_of_input();
+  const Result& r = child.wait_exit();
+  EXPECT_EQ(r.exit_code, 1);
+  const std::size_t leave = child.out().rfind(kLeave);
+  const std::size_t report = child.out().rfind("run-time error");
+  ASSERT_NE(report, std::string::npos) << child.out();
   ASSERT_NE(leave, std::string::npos);
   EXPECT_LT(leave, report) << "the report is written on the main screen, which stays";
 }
 
 TEST(TerminalView, ResizedTerminalGetsThePictureAgainWhileWaiting) {
-  PtyChild child(kProgram, settings({{"WABRIN_TERMINAL", "blocks"}}), kUnset);
+  Process child(kProgram, Channel::terminal, on_terminal({{"WABRIN_TERMINAL", "blocks"}}));
   ASSERT_TRUE(child.started());
   child.send("1\n");
   child.send(kAnswers);
   ASSERT_TRUE(child.wait_for(kEnter));
-  ASSERT_TRUE(child.wait_for("\x1b[25;1H", child.output().find(kEnter))) << "80 x 25 first";
-  const std::size_t before = child.output().size();
+  ASSERT_TRUE(child.wait_for("\x1b[25;1H", child.out().find(kEnter))) << "80 x 25 first";
+  const std::size_t before = child.out().size();
   child.resize(40, 12);
   ASSERT_TRUE(child.wait_for("\x1b[?25h", before)) << "redrawn without any input";
-  const std::string redraw = child.output().substr(before);
+  const std::string redraw = child.out().substr(before);
   EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos) << "old cells cleared";
   EXPECT_NE(redraw.find("\x1b[12;1H"), std::string::npos);
   EXPECT_EQ(redraw.find("\x1b[13;1H"), std::string::npos) << "fitted to 40 x 12";
 }
 
-struct Piped {
-  int status = -1;
-  std::string out, err;
-};
-
-// The program with standard input from /dev/null and the other two on pipes.
-Piped run_piped(const std::map<std::string, std::string>& set,
-                const std::vector<std::string>& unset) {
-  int out[2], err[2];
-  Piped r;
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return r;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, 0), ::dup2(out[1], 1), ::dup2(err[1], 2);
-    for (const auto& name : unset) ::unsetenv(name.c_str());
-    for (const auto& [name, value] : set) ::setenv(name.c_str(), value.c_str(), 1);
-    ::execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]), ::close(err[1]);
-  // Small outputs: read one pipe to its end, then the other.
-  for (auto [fd, text] : {std::pair{out[0], &r.out}, std::pair{err[0], &r.err}}) {
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-      text->append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
-
 TEST(TerminalView, SettingsThatCannotBeHonouredStopBeforeTheDialogue) {
   struct Row {
-    std::map<std::string, std::string> set;
+    test_support::EnvChanges set;
     const char* message;
   };
   const Row rows[] = {
@@ -256,11 +200,17 @@ TEST(TerminalView, SettingsThatCannotBeHonouredStopBeforeTheDialogue) {
        .message = WABRIN_HAVE_SDL ? "WABRIN_DISPLAY=window: no desktop" : "WABRIN_DISPLAY=window"},
       // Control bytes of a setting are shown as escapes, not sent raw.
       {.set = {{"WABRIN_DISPLAY", "\x1b]2;x\x07"}}, .message = "WABRIN_DISPLAY=\\x1b]2;x\\x07"},
+      {.set = {{"WABRIN_DISPLAY", "none"}, {"WABRIN_QUERY_WAIT", "soon"}},
+       .message = "WABRIN_QUERY_WAIT=soon: milliseconds, from 1 to 60000"},
+      {.set = {{"WABRIN_DISPLAY", "none"}, {"WABRIN_QUERY_WAIT", "0"}},
+       .message = "WABRIN_QUERY_WAIT=0"},
+      {.set = {{"WABRIN_DISPLAY", "none"}, {"WABRIN_QUERY_WAIT", "60001"}},
+       .message = "WABRIN_QUERY_WAIT=60001"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.message);
-    const Piped p = run_piped(r.set, kUnset);
-    EXPECT_EQ(p.status, 2);
+    const Result p = test_support::run(kProgram, "", {.env = r.set});
+    EXPECT_EQ(p.status(), 2);
     EXPECT_EQ(p.out, "") << "no dialogue";
     EXPECT_EQ(p.err.rfind("wabrin: ", 0), 0u) << p.err;
     EXPECT_NE(p.err.find(r.message), std::string::npos) << p.err;
@@ -268,12 +218,8 @@ TEST(TerminalView, SettingsThatCannotBeHonouredStopBeforeTheDialogue) {
 }
 
 TEST(TerminalView, UnsetChoosesNothingWithoutATerminalAndWritesOnlyTheDialogue) {
-  const Piped p = run_piped({{"TERM", "xterm-256color"}}, [] {
-    auto names = kUnset;
-    names.push_back("WABRIN_DISPLAY");
-    return names;
-  }());
-  EXPECT_EQ(p.status, 1) << "input ended at the first question: " << p.err;
+  const Result p = test_support::run(kProgram, "", {.env = {{"TERM", "xterm-256color"}}});
+  EXPECT_EQ(p.status(), 1) << "input ended at the first question: " << p.err;
   EXPECT_EQ(p.out.rfind("AMPLITUDE OF SINE WAVE = ", 0), 0u) << p.out;
   EXPECT_EQ(p.out.find('\x1b'), std::string::npos) << "no escape on a pipe";
 }

@@ -4,27 +4,18 @@
 // where the emulated screen has them.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string run(const std::string& command) {
-  std::string out;
-  std::FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-  ::pclose(p);
-  return out;
-}
+using std::chrono::milliseconds;
 
 std::vector<std::u32string> lines_of(const std::string& text) {
   std::vector<std::u32string> out(1);
@@ -54,49 +45,48 @@ char32_t at(const std::vector<std::u32string>& pane, int row, int column) {
 class InTmux : public testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+    if (test_support::find_program("tmux").empty())
       GTEST_SKIP() << "tmux is not installed (scripts/setup.sh installs it)";
-    dir_ = fs::path(WABRIN_BINARY_DIR) / "view-tests" / "tmux";
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    tmux_ = "tmux -S '" + (dir_ / "socket").string() + "' ";
+    dir_.emplace("view-tmux");
   }
   void TearDown() override {
-    if (!tmux_.empty()) std::system((tmux_ + "kill-server >/dev/null 2>&1").c_str());
+    if (dir_) (void)tmux({"kill-server"});
   }
 
+  // One tmux command on this test's own server.
+  test_support::Result tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-S", (*dir_ / "socket").string()});
+    return test_support::run("tmux", "", {.args = args});
+  }
   void keys(const std::string& text) {
-    std::system((tmux_ + "send-keys -t view -l '" + text + "'").c_str());
-    std::system((tmux_ + "send-keys -t view Enter").c_str());
+    (void)tmux({"send-keys", "-t", "view", "-l", text});
+    (void)tmux({"send-keys", "-t", "view", "Enter"});
   }
-  std::string pane() { return run(tmux_ + "capture-pane -p -t view"); }
-  std::string alternate() { return run(tmux_ + "display-message -p -t view '#{alternate_on}'"); }
+  std::string pane() { return tmux({"capture-pane", "-p", "-t", "view"}).out; }
+  std::string alternate() {
+    return tmux({"display-message", "-p", "-t", "view", "#{alternate_on}"}).out;
+  }
 
+  // The pane is another program's screen: look again until it shows.
   template <typename Ready>
   bool wait_until(Ready ready) {
-    for (int i = 0; i < 100; ++i) {
-      if (ready()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return test_support::eventually(ready, test_support::kWait, milliseconds(50));
   }
 
-  fs::path dir_;
-  std::string tmux_;
+  std::optional<test_support::ScratchDir> dir_;
 };
 
 TEST_F(InTmux, GraphStandsWhereTheScreenPutsIt) {
-  const std::string program = std::string(WABRIN_BIN_DIR) + "/wabrin";
-  const fs::path shots = dir_ / "shots";
+  const std::string program = test_support::built_program("wabrin");
+  const fs::path shots = *dir_ / "shots";
   // No WABRIN_DISPLAY: inside tmux the choice is the terminal view in
-  // characters, without asking the terminal anything.
+  // characters, without asking the terminal anything. The server starts
+  // from the harness's clean environment, and the pane from the server's.
   const std::string command =
-      "env -u DISPLAY -u WAYLAND_DISPLAY -u WABRIN_DISPLAY -u WABRIN_TERMINAL "
-      "-u COMSPEC WABRIN_SNAPSHOTS='" +
-      shots.string() + "' '" + program + "'";
+      "exec env WABRIN_SNAPSHOTS='" + shots.string() + "' '" + program + "'";
   ASSERT_EQ(
-      std::system(
-          (tmux_ + "-f /dev/null new-session -d -s view -x 80 -y 25 \"" + command + "\"").c_str()),
+      tmux({"-f", "/dev/null", "new-session", "-d", "-s", "view", "-x", "80", "-y", "25", command})
+          .status(),
       0);
   ASSERT_TRUE(wait_until([&] {
     return pane().find("AMPLITUDE OF SINE WAVE =") != std::string::npos;
@@ -106,10 +96,7 @@ TEST_F(InTmux, GraphStandsWhereTheScreenPutsIt) {
   ASSERT_TRUE(wait_until([&] { return pane().find("SINE WAVE") < 80; })) << pane();
   EXPECT_EQ(alternate(), "1\n");
 
-  std::ifstream in(shots / "screen-0001.txt");
-  std::stringstream cells;
-  cells << in.rdbuf();
-  const auto screen = lines_of(cells.str());
+  const auto screen = lines_of(test_support::read_file(shots / "screen-0001.txt"));
   const auto shown = lines_of(pane());
   ASSERT_GE(screen.size(), 25u);
   // Every character of the graph (title, labels, tick values) in its cell.

@@ -8,21 +8,19 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "tests/e2e/view_x11.h"
+#include "tests/support/files.h"
 #include "tests/support/png_decode.h"
+#include "tests/support/process.h"
 
 #if WABRIN_TEST_XLIB
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #endif
-#include <fcntl.h>
-#include <sys/wait.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace platform::present {
 namespace {
@@ -98,11 +96,13 @@ class WindowOnX : public testing::Test {
   // the first display it opened, as a program's one window does.
   static void SetUpTestSuite() {
     if (!Window::built_in()) return;
-    if (std::system("command -v Xvfb >/dev/null && command -v xwd >/dev/null") != 0) return;
+    if (test_support::find_program("Xvfb").empty() || test_support::find_program("xwd").empty())
+      return;
     display_ = new view_test::VirtualDisplay();
     if (!display_->ready()) return;
+    // The window opens in this process: the test main cleared the
+    // inherited desktop, this one is the test's own.
     ::setenv("DISPLAY", display_->name().c_str(), 1);
-    ::unsetenv("SDL_VIDEODRIVER");
   }
   static void TearDownTestSuite() {
     delete display_;
@@ -114,26 +114,22 @@ class WindowOnX : public testing::Test {
     if (display_ == nullptr)
       GTEST_SKIP() << "Xvfb or xwd missing (scripts/setup.sh installs xvfb and x11-apps)";
     ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
-    char dir[] = "/tmp/wabrin-window-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    scratch_ = dir;
-  }
-  void TearDown() override {
-    if (!scratch_.empty()) std::system(("rm -rf '" + scratch_ + "'").c_str());
+    scratch_.emplace("view-window");
   }
 
   // Captures until the picture stands still at its place (the server may
   // lag behind the last present by a few milliseconds).
   view_test::Capture settle(Window& window, const Placement& placement) {
     view_test::Capture c;
-    for (int attempt = 0; attempt < 40; ++attempt) {
-      window.pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      c = view_test::capture_root(display_->name(), scratch_);
-      const auto box = view_test::lit_box(c.lit, c.width, c.height);
-      if (box.right - box.left == placement.width && box.bottom - box.top == placement.height)
-        break;
-    }
+    (void)test_support::eventually(
+        [&] {
+          window.pump();
+          c = view_test::capture_root(display_->name());
+          const auto box = view_test::lit_box(c.lit, c.width, c.height);
+          return box.right - box.left == placement.width &&
+                 box.bottom - box.top == placement.height;
+        },
+        std::chrono::milliseconds(5000), std::chrono::milliseconds(50));
     return c;
   }
 
@@ -155,7 +151,7 @@ class WindowOnX : public testing::Test {
   }
 
   static inline view_test::VirtualDisplay* display_ = nullptr;
-  std::string scratch_;
+  std::optional<test_support::ScratchDir> scratch_;
 };
 
 TEST_F(WindowOnX, ShowsTheScreenScaledAsPlaced) {
@@ -229,37 +225,19 @@ TEST_F(WindowOnX, WaitingEndsWhenInputArrivesOrEnds) {
 // from a pipe that stays open, so it waits at the pause with the graph up.
 TEST_F(WindowOnX, TheProgramShowsItsGraphAndEndsWhenTheWindowCloses) {
   namespace fs = std::filesystem;
-  const fs::path shots = fs::path(scratch_) / "shots";
-  int input[2], output[2], error[2];
-  ASSERT_EQ(::pipe(input), 0);
-  ASSERT_EQ(::pipe(output), 0);
-  ASSERT_EQ(::pipe(error), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(input[0], 0), ::dup2(output[1], 1), ::dup2(error[1], 2);
-    // A test run without standard streams may have been given 0..2 here.
-    for (int fd : {input[0], input[1], output[0], output[1], error[0], error[1]})
-      if (fd > 2) ::close(fd);
-    ::setenv("WABRIN_DISPLAY", "window", 1);
-    ::setenv("WABRIN_SNAPSHOTS", shots.c_str(), 1);
-    ::unsetenv("WABRIN_WINDOW");
-    ::unsetenv("COMSPEC");
-    const std::string program = std::string(WABRIN_BIN_DIR) + "/wabrin";
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(input[0]), ::close(output[1]), ::close(error[1]);
-  const std::string answers = "1\nN\nTIME\nAMPLITUDE\nSINE WAVE\n";
-  ASSERT_EQ(::write(input[1], answers.data(), answers.size()),
-            static_cast<ssize_t>(answers.size()));
+  const fs::path shots = *scratch_ / "shots";
+  test_support::Process program(test_support::built_program("wabrin"), test_support::Channel::pipes,
+                                {.env = {{"WABRIN_DISPLAY", "window"},
+                                         {"WABRIN_SNAPSHOTS", shots.string()},
+                                         {"DISPLAY", display_->name()}}});
+  ASSERT_TRUE(program.started());
+  program.send("1\nN\nTIME\nAMPLITUDE\nSINE WAVE\n");
 
   const fs::path first = shots / "screen-0001.png";
-  for (int i = 0; i < 200 && !fs::exists(first); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  ASSERT_TRUE(fs::exists(first)) << "the program reached the pause";
-  std::ifstream in(first, std::ios::binary);
-  const auto pixels =
-      test_support::decode_png(std::vector<u8>(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_TRUE(program.wait_until([&] { return fs::exists(first); }))
+      << "the program reached the pause: " << program.err();
+  const std::string png = test_support::read_file(first);
+  const auto pixels = test_support::decode_png(std::vector<u8>(png.begin(), png.end()));
   ASSERT_TRUE(pixels);
   auto frame = std::make_unique<Frame>();
   frame->mode = video::kModeGraphics;
@@ -271,14 +249,14 @@ TEST_F(WindowOnX, TheProgramShowsItsGraphAndEndsWhenTheWindowCloses) {
   const auto want_box = view_test::lit_box(want, placement.width, placement.height);
   view_test::Capture c;
   view_test::Box box;
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    c = view_test::capture_root(display_->name(), scratch_);
-    box = view_test::lit_box(c.lit, c.width, c.height);
-    if (box.right - box.left == want_box.right - want_box.left &&
-        box.bottom - box.top == want_box.bottom - want_box.top)
-      break;
-  }
+  (void)program.wait_until(
+      [&] {
+        c = view_test::capture_root(display_->name());
+        box = view_test::lit_box(c.lit, c.width, c.height);
+        return box.right - box.left == want_box.right - want_box.left &&
+               box.bottom - box.top == want_box.bottom - want_box.top;
+      },
+      std::chrono::milliseconds(5000));
   ASSERT_EQ(box.right - box.left, want_box.right - want_box.left);
   ASSERT_EQ(box.bottom - box.top, want_box.bottom - want_box.top);
   const int left = box.left - want_box.left;
@@ -296,29 +274,10 @@ TEST_F(WindowOnX, TheProgramShowsItsGraphAndEndsWhenTheWindowCloses) {
 
   // Still waiting at the pause; the user closes the window.
   ASSERT_TRUE(view_test::ask_to_close(display_->name(), "wabrin"));
-  int status = -1;
-  for (int i = 0; i < 200; ++i) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    status = -1;
-  }
-  if (status == -1) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    FAIL() << "the program did not end when its window closed";
-  }
-  ::close(input[1]);
-  auto drain = [](int fd) {
-    std::string s;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-      s.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return s;
-  };
-  const std::string out = drain(output[0]);
-  const std::string err = drain(error[0]);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+  const test_support::Result& r = program.wait_exit();
+  const std::string& out = r.out;
+  const std::string& err = r.err;
+  EXPECT_EQ(r.status(), 0) << "ended when its window closed: " << err;
   // The first line is the program's; a sanitizer build may add its notes.
   EXPECT_EQ(err.substr(0, err.find('\n') + 1), "wabrin: the window was closed\n") << err;
   EXPECT_NE(out.find("TITLE OF GRAPH"), std::string::npos);

@@ -3,17 +3,14 @@
 // read back from xwd's dump. CI has no display, so each test that needs
 // one starts its own Xvfb on a free display number and stops it after.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/process.h"
 
 #if WABRIN_TEST_XLIB
 #include <X11/Xlib.h>
@@ -24,39 +21,23 @@ namespace view_test {
 class VirtualDisplay {
  public:
   VirtualDisplay() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // A test that dies without cleaning up must not leave a server behind.
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      ::close(fds[0]);
-      const int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-br",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
     // Xvfb writes the number it chose once it accepts clients.
-    char buffer[32] = {};
-    std::size_t got = 0;
-    while (got < sizeof buffer - 1) {
-      const ssize_t n = ::read(fds[0], buffer + got, sizeof buffer - 1 - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-      if (buffer[got - 1] == '\n') break;
-    }
-    ::close(fds[0]);
-    if (got > 0 && buffer[0] >= '0' && buffer[0] <= '9')
-      name_ = ":" + std::string(buffer, got - (buffer[got - 1] == '\n' ? 1 : 0));
+    server_ = std::make_unique<test_support::Process>(
+        "Xvfb", test_support::Channel::pipes,
+        test_support::Options{.args = {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-br",
+                                       "-nolisten", "tcp"}});
+    if (!server_->started() || !server_->wait_for("\n")) return;
+    const std::string number = server_->out().substr(0, server_->out().find('\n'));
+    if (!number.empty() &&
+        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      name_ = ":" + number;
   }
+
   ~VirtualDisplay() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
+    // Asked to stop, it removes its lock file and socket.
+    if (server_->running()) {
+      server_->signal(SIGTERM);
+      (void)server_->wait_exit();
     }
   }
   VirtualDisplay(const VirtualDisplay&) = delete;
@@ -66,7 +47,7 @@ class VirtualDisplay {
   const std::string& name() const { return name_; }
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<test_support::Process> server_;  // stopped with its process group
   std::string name_;
 };
 
@@ -78,19 +59,12 @@ struct Capture {
   bool mixed = false;  // a pixel neither black nor white was seen
 };
 
-inline Capture capture_root(const std::string& display, const std::string& scratch) {
+inline Capture capture_root(const std::string& display) {
   Capture out;
-  const std::string file = scratch + "/root.xwd";
-  const std::string cmd =
-      "xwd -root -silent -display '" + display + "' > '" + file + "' 2>/dev/null";
-  if (std::system(cmd.c_str()) != 0) return out;
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (f == nullptr) return out;
-  std::vector<unsigned char> data;
-  unsigned char chunk[65536];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-    data.insert(data.end(), chunk, chunk + n);
-  std::fclose(f);
+  const test_support::Result dump =
+      test_support::run("xwd", "", {.args = {"-root", "-silent", "-display", display}});
+  if (dump.status() != 0) return out;
+  const std::vector<unsigned char> data(dump.out.begin(), dump.out.end());
   // The dump starts with 25 big-endian 32-bit header fields.
   auto field = [&](std::size_t i) -> unsigned {
     if (data.size() < 4 * (i + 1)) return 0;

@@ -1,47 +1,35 @@
 #pragma once
-// Files for tests: whole-file reads and writes, and a scratch folder of a
-// test's own under the build tree, removed again when the test ends.
+// Files for tests: whole-file reads and writes, and scratch folders that
+// clean up after themselves.
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 namespace test_support {
 
-inline std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+// The whole file, or "" when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+// Creates the parent folders; replaces the file in one step.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
 
-inline void spit(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-#ifdef WABRIN_BINARY_DIR
-// build/test-scratch/NAME, empty at the start and removed at the end.
+// A fresh, empty folder under build/test-scratch/, named after `name` and
+// this process (ctest may run the same test binary twice at once), removed
+// with everything in it when the object goes.
 class ScratchDir {
  public:
-  explicit ScratchDir(const std::string& name)
-      : path_(std::filesystem::path(WABRIN_BINARY_DIR) / "test-scratch" / name) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
+  explicit ScratchDir(std::string_view name);
+  ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  operator const std::filesystem::path&() const { return path_; }  // NOLINT: a folder is its path
+  std::string string() const { return path_.string(); }
+  std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
 
  private:
   std::filesystem::path path_;
 };
-#endif
 
 }  // namespace test_support

@@ -12,5 +12,8 @@ namespace test_support {
 // The pixels of a 640 x 200 greyscale PNG of any bit depth, one byte per
 // pixel, 1 where the sample is non-zero; nullopt for anything else.
 std::optional<std::vector<common::u8>> decode_png(const std::vector<common::u8>& bytes);
+// The same for a greyscale PNG of exactly width x height pixels.
+std::optional<std::vector<common::u8>> decode_png(const std::vector<common::u8>& bytes, int width,
+                                                  int height);
 
 }  // namespace test_support

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,22 +196,54 @@ Process::Process(const std::string& program, Channel channel, Options options)
   }
   const ChildImage image(path, options);
 
-  // The child's ends: [0] standard input, [1] output, [2] error.
+  // The child's ends: [0] standard input, [1] output, [2] error; kOpen
+  // where the child opens a path itself, kClosed where it has none.
+  constexpr int kOpen = -2;
+  constexpr int kClosed = -3;
   int child_end[3] = {-1, -1, -1};
   int to_close[3] = {-1, -1, -1};  // the child's ends, closed here after the fork
+  std::string paths[3];
+  int flags[3] = {O_RDONLY, O_WRONLY, O_WRONLY};
+  bool ignore_sigpipe = false;
   if (channel == Channel::pipes) {
-    int in[2], out[2], err[2];
-    if (!make_pipe(in) || !make_pipe(out) || !make_pipe(err)) {
-      ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    const Redirect* redirects[3] = {&options.input, &options.output, &options.error};
+    int* ours[3] = {&input_, &output_, &error_};
+    for (int fd = 0; fd < 3; ++fd) {
+      const Redirect& r = *redirects[fd];
+      int p[2];
+      switch (r.kind) {
+        case Redirect::Kind::pipe:
+          if (!make_pipe(p)) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return;
+          }
+          // Standard input is the pipe's reading end, the outputs its writing end.
+          child_end[fd] = to_close[fd] = p[fd == 0 ? 0 : 1];
+          *ours[fd] = p[fd == 0 ? 1 : 0];
+          break;
+        case Redirect::Kind::gone:
+          if (!make_pipe(p)) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return;
+          }
+          close_fd(p[0]);
+          child_end[fd] = to_close[fd] = p[1];
+          ignore_sigpipe = true;
+          break;
+        case Redirect::Kind::path:
+          child_end[fd] = kOpen;
+          paths[fd] = r.path.string();
+          if (fd > 0 && r.create) flags[fd] |= O_CREAT | O_TRUNC;
+          break;
+        case Redirect::Kind::closed: child_end[fd] = kClosed; break;
+      }
+    }
+  } else {
+    if (options.input.kind != Redirect::Kind::pipe || options.output.kind != Redirect::Kind::pipe ||
+        options.error.kind != Redirect::Kind::pipe) {
+      ADD_FAILURE() << "redirections are for programs on pipes";
       return;
     }
-    child_end[0] = to_close[0] = in[0];
-    child_end[1] = to_close[1] = out[1];
-    child_end[2] = to_close[2] = err[1];
-    input_ = in[1];
-    output_ = out[0];
-    error_ = err[0];
-  } else {
     int master = -1, slave = -1;
     winsize size{};
     size.ws_col = static_cast<unsigned short>(options.columns);
@@ -249,6 +282,7 @@ Process::Process(const std::string& program, Channel channel, Options options)
     return;
   }
   const bool terminal = channel == Channel::terminal;
+  const long max_file_bytes = options.max_file_bytes;
   const pid_t parent = ::getpid();
   const char* directory = image.directory.empty() ? nullptr : image.directory.c_str();
 
@@ -266,12 +300,44 @@ Process::Process(const std::string& program, Channel channel, Options options)
     ::setsid();
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
+    if (ignore_sigpipe) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigaction(SIGPIPE, &ignore, nullptr);
+    }
+    if (max_file_bytes > 0) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigaction(SIGXFSZ, &ignore, nullptr);
+      const rlimit limit{static_cast<rlim_t>(max_file_bytes), static_cast<rlim_t>(max_file_bytes)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     if (terminal) ::ioctl(child_end[0], TIOCSCTTY, 0);
-    for (int fd = 0; fd < 3; ++fd) ::dup2(child_end[fd], fd);
+    int failure = 0;
+    // Paths are opened high first, so a closed descriptor stays closed
+    // whatever number the open would have got.
+    for (int fd = 0; fd < 3 && failure == 0; ++fd) {
+      if (child_end[fd] != kOpen) continue;
+      const int opened = ::open(paths[fd].c_str(), flags[fd] | O_CLOEXEC, 0644);
+      if (opened < 0) {
+        failure = errno;
+        break;
+      }
+      child_end[fd] = ::fcntl(opened, F_DUPFD_CLOEXEC, 10);
+      ::close(opened);
+    }
+    for (int fd = 0; fd < 3 && failure == 0; ++fd) {
+      if (child_end[fd] == kClosed) {
+        ::close(fd);
+      } else {
+        ::dup2(child_end[fd], fd);
+      }
+    }
     ::close_range(3, static_cast<unsigned>(report[1]) - 1, 0);
     ::close_range(static_cast<unsigned>(report[1]) + 1, ~0U, 0);
-    int failure = 0;
-    if (directory != nullptr && ::chdir(directory) != 0) {
+    if (failure != 0) {
+      // reported below
+    } else if (directory != nullptr && ::chdir(directory) != 0) {
       failure = errno;
     } else {
       ::execve(image.argv[0], image.argv.data(), image.envp.data());
@@ -510,11 +576,45 @@ void Process::resize(int columns, int rows) {
 Result run(const std::string& program, std::string_view input, const Options& options,
            milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
+  if (!input.empty() && options.input.kind != Redirect::Kind::pipe) {
+    ADD_FAILURE() << "input given for " << program << ", whose standard input is redirected";
+  }
   Process p(program, Channel::pipes, options);
   if (!p.started()) return Result{};
   p.send(input, timeout);
   p.close_input();
   return p.wait_exit(milliseconds(std::max(remaining_ms(deadline), 1)));
+}
+
+Result run_in_child(const std::function<int()>& body, milliseconds timeout) {
+  Result r;
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return r;
+  }
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    ::_exit(body());
+  }
+  r.started = true;
+  int status = 0;
+  const auto deadline = Clock::now() + timeout;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (remaining_ms(deadline) == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      r.timed_out = true;
+      ADD_FAILURE() << "the forked copy did not end within " << timeout.count() << " ms";
+      break;
+    }
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  return r;
 }
 
 bool eventually(const std::function<bool()>& ready, milliseconds timeout, milliseconds interval) {

@@ -9,7 +9,8 @@
 // rearranges descriptors and calls execve. Every child gets a session and
 // process group of its own (killed whole on a timeout and on destruction),
 // inherits no descriptor but its three standard ones, and dies with the
-// test if the test dies first.
+// test if the test dies first (strictly: with the thread that started it,
+// so start processes from the test's own thread).
 //
 // Standard output and standard error are read together, as they come, so a
 // program that fills one while the test waits on the other cannot stall.
@@ -71,10 +72,41 @@ enum class TerminalMode {
 // A change to the clean environment: a value sets, nullopt unsets.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
+// Where a standard descriptor of a child on pipes comes from, for the tests
+// of programs in surroundings they do not own. The default is a pipe of the
+// harness, read into Result::out and Result::err.
+struct Redirect {
+  enum class Kind {
+    pipe,    // a pipe of the harness
+    path,    // a path opened in the child: read-only for standard input,
+             // write-only for the outputs (created and emptied if `create`)
+    closed,  // not open at all
+    gone,    // an output pipe whose reader has already gone; the child
+             // ignores SIGPIPE, so its writes fail with EPIPE
+  };
+  Kind kind = Kind::pipe;
+  std::filesystem::path path{};
+  bool create = false;
+
+  // An output collected in a file the test reads afterwards.
+  static Redirect file(std::filesystem::path p) { return {Kind::path, std::move(p), true}; }
+  // A path as it is: a file to read, /dev/full, a folder.
+  static Redirect existing(std::filesystem::path p) { return {Kind::path, std::move(p), false}; }
+  static Redirect closed() { return {Kind::closed, {}, false}; }
+  static Redirect reader_gone() { return {Kind::gone, {}, false}; }
+};
+
 struct Options {
   std::vector<std::string> args{};    // after argv[0], which is the program itself
   EnvChanges env{};                   // over the clean environment
   std::filesystem::path directory{};  // the child's working directory; empty keeps ours
+  // On pipes only: standard input, output and error.
+  Redirect input{};
+  Redirect output{};
+  Redirect error{};
+  // A limit on the size of every file the child writes (0: none), standing
+  // in for a full disk; the child ignores SIGXFSZ, so such writes fail.
+  long max_file_bytes = 0;
   // On a terminal only.
   TerminalMode terminal_mode = TerminalMode::exact;
   bool error_on_terminal = false;  // standard error on the terminal too, not a pipe
@@ -182,6 +214,14 @@ class Process {
 // closed) and standard output and error on pipes.
 Result run(const std::string& program, std::string_view input = {}, const Options& options = {},
            milliseconds timeout = kRunTimeout);
+
+// Runs `body` in a forked copy of this test process and tells how the copy
+// ended (its exit status is what `body` returns, unless it leaves another
+// way): for code that must run with other descriptors, limits or exit paths
+// than the test's own. The copy shares the test's standard streams, has
+// only the thread that called this, dies with the test and is killed at
+// the timeout.
+Result run_in_child(const std::function<int()>& body, milliseconds timeout = kWait);
 
 // Polls `ready()` every `interval` until it holds or `timeout` passes: for
 // state outside any one process (a file appears, another program's screen).

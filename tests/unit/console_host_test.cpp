@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/host/posix_host.h"
+#include "tests/support/files.h"
 
 namespace platform {
 namespace {
@@ -241,8 +242,8 @@ TEST(PosixHost, SomeoneElseMayReadBetweenLines) {
 }
 
 TEST(PosixHost, ACommandReadsTheLineAfterTheOneTaken) {
-  const std::filesystem::path got =
-      std::filesystem::path(::testing::TempDir()) / "console_host_command_read.txt";
+  const test_support::ScratchDir dir("console-host-command-read");
+  const std::filesystem::path got = dir / "got.txt";
   for (const Kind kind : kKinds) {
     SCOPED_TRACE(kind_name(kind));
     std::filesystem::remove(got);
@@ -396,7 +397,8 @@ TEST(PosixHost, ReadFailureIsReported) {
 TEST(PosixHost, CommandsGetTheirArgumentsUntouched) {
   Pipes pipes;
   PosixHost host(pipes.channels());
-  const std::string file = ::testing::TempDir() + "console_host_args.txt";
+  const test_support::ScratchDir dir("console-host-args");
+  const std::string file = (dir / "args.txt").string();
   const std::vector<std::string> args = {
       "-c", "printf '[%s]' \"$@\" > \"$0\"", file, "a b", "$HOME;x", "*", "'q'"};
   host.write(Stream::output, "flushed first");
@@ -406,7 +408,6 @@ TEST(PosixHost, CommandsGetTheirArgumentsUntouched) {
   std::stringstream got;
   got << in.rdbuf();
   EXPECT_EQ(got.str(), "[a b][$HOME;x][*]['q']");
-  std::remove(file.c_str());
 
   const std::vector<std::string> exit3 = {"-c", "exit 3"};
   EXPECT_EQ(host.run_command("/bin/sh", exit3), 3);

@@ -14,6 +14,7 @@
 #include "platform/host/posix_host.h"
 #include "platform/host/standard_descriptors.h"
 #include "platform/host/write_all.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -100,8 +101,7 @@ TEST(HostOutput, AFailedWriteIsRememberedAndLaterOutputDropped) {
 
 TEST(StandardDescriptors, ClosedOnesAreOpenedOntoDevNullBeforeAnyFile) {
   // In a child, so the test's own descriptors stay as they are.
-  const pid_t child = ::fork();
-  if (child == 0) {
+  const test_support::Result r = test_support::run_in_child([] {
     ::close(1);
     ::close(2);
     platform::open_standard_descriptors();
@@ -112,12 +112,9 @@ TEST(StandardDescriptors, ClosedOnesAreOpenedOntoDevNullBeforeAnyFile) {
                     !platform::was_closed_at_start(0) && !platform::was_closed_at_start(5) &&
                     ::write(1, "x", 1) == 1 &&
                     platform::PosixHost(platform::Channels{}).output_error() == EBADF;
-    ::_exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return ok ? 0 : 1;
+  });
+  EXPECT_EQ(r.status(), 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "tests/support/process.h"
 #include "video/bios.h"
 
 namespace platform {
@@ -145,10 +146,8 @@ TEST_F(MachineTest, ExitFinishesTheMachineButNotInAForkedChild) {
   auto machine = Machine::start(Environment::from_map(settings), "test", error);
   ASSERT_NE(machine, nullptr) << error;
   machine->bios().set_mode(video::kModeGraphics);
-  const pid_t child = ::fork();
-  if (child == 0) std::exit(0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const test_support::Result child = test_support::run_in_child([]() -> int { std::exit(0); });
+  EXPECT_EQ(child.status(), 0);
   EXPECT_EQ(snapshots(shots), 0) << "the child left the parent's machine alone";
   EXPECT_EQ(machine->finish(0), 0);
   EXPECT_EQ(snapshots(shots), 1);

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/files.h"
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -154,13 +156,51 @@ TEST(Harness, ProgramsThatCannotStartFailTheTest) {
 }
 
 TEST(Harness, RunsInTheGivenDirectory) {
-  const std::filesystem::path dir =
-      std::filesystem::path(::testing::TempDir()) / ("harness-dir-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test_support::ScratchDir dir("harness-dir");
   const Result r = run("/bin/pwd", "", Options{.directory = dir});
-  std::filesystem::remove_all(dir);
-  EXPECT_EQ(r.out, std::filesystem::canonical(dir.parent_path()).string() + "/" +
-                       dir.filename().string() + "\n");
+  EXPECT_EQ(r.out, std::filesystem::canonical(dir.path()).string() + "\n");
+}
+
+TEST(Harness, RedirectsStandardDescriptorsAsAsked) {
+  using test_support::Redirect;
+  const test_support::ScratchDir dir("harness-redirect");
+  test_support::write_file(dir / "in.txt", "from a file\n");
+  // Input from a file, output into one.
+  Result r = run("/bin/cat", "",
+                 Options{.input = Redirect::existing(dir / "in.txt"),
+                         .output = Redirect::file(dir / "out.txt")});
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(test_support::read_file(dir / "out.txt"), "from a file\n");
+  // Closed descriptors stay closed.
+  r = run("/bin/sh", "",
+          Options{.args = {"-c", "ls /proc/$$/fd | tr '\\n' ' ' >&2"},
+                  .input = Redirect::closed(),
+                  .output = Redirect::closed()});
+  EXPECT_EQ(r.err, "2 ") << "only standard error open";
+  // A reader that has gone: the write fails, the program lives on.
+  r = run("/bin/sh", "",
+          Options{.args = {"-c", "echo lost; echo \"status $?\" >&2"},
+                  .output = Redirect::reader_gone()});
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_NE(r.err.find("status 1"), std::string::npos) << r.err;
+  // Input for a program whose standard input is not the harness's.
+  EXPECT_NONFATAL_FAILURE(run("/bin/true", "lost", Options{.input = Redirect::closed()}),
+                          "input given");
+}
+
+TEST(Harness, RunsCodeInAForkedCopyWithATimeout) {
+  EXPECT_EQ(test_support::run_in_child([] { return 7; }).status(), 7);
+  EXPECT_EQ(test_support::run_in_child([] { return ::raise(SIGTERM); }).signal, SIGTERM);
+  Result r;
+  EXPECT_NONFATAL_FAILURE(r = test_support::run_in_child(
+                              [] {
+                                ::pause();
+                                return 0;
+                              },
+                              milliseconds(100)),
+                          "did not end within 100 ms");
+  EXPECT_TRUE(r.timed_out);
 }
 
 TEST(HarnessTerminal, IsTheProgramsControllingTerminalWithErrorOnAPipe) {

@@ -19,8 +19,10 @@
 #include "platform/present/png.h"
 #include "platform/present/snapshot_presenter.h"
 #include "platform/present/trace.h"
+#include "tests/support/golden.h"
 #include "tests/support/pbm.h"
 #include "tests/support/png_decode.h"
+#include "tests/support/screen_stdout.h"
 #include "video/video.h"
 #include "wabrin_version.h"
 
@@ -37,23 +39,8 @@ using video::KeepZeros;
 using video::u8;
 using video::Video;
 
-enum class StdoutIs { console, redirected };
-
-// Standard output as the host would treat it: bytes collected, and echoed on
-// the screen's teletype only when standard output is the console.
-class Stdout final : public OutputSink {
- public:
-  Stdout(Screen& screen, StdoutIs is) : screen_(screen), is_(is) { screen.set_stdout(this); }
-  void put(std::string_view b) override {
-    bytes += b;
-    if (is_ == StdoutIs::console) screen_.teletype().put(b);
-  }
-  std::string bytes;
-
- private:
-  Screen& screen_;
-  StdoutIs is_;
-};
+using test_support::StdoutIs;
+using Stdout = test_support::ScreenStdout;
 
 struct Seen {
   SyncReason reason;
@@ -86,49 +73,11 @@ int lit_count(const Screen& s) {
   return n;
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
-fs::path fresh_dir(const std::string& name) {
-  const fs::path dir = fs::path(WABRIN_BINARY_DIR) / "test-scratch" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-// Compares `actual` with tests/golden/screens/video/<name>. On a mismatch the
-// actual bytes and a line diff land in the build tree; UPDATE_GOLDEN=1
-// accepts the actual bytes as the new golden file.
+// The golden screens of the video primitives.
 void expect_golden(const std::string& name, const std::string& actual) {
-  const fs::path golden = fs::path(WABRIN_SOURCE_DIR) / "tests/golden/screens/video" / name;
-  const char* update = std::getenv("UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    std::ofstream(golden, std::ios::binary) << actual;
-    return;
-  }
-  ASSERT_TRUE(fs::exists(golden)) << golden << " is missing; run with UPDATE_GOLDEN=1";
-  const std::string expected = read_file(golden);
-  if (expected == actual) return;
-  const fs::path out = fs::path(WABRIN_BINARY_DIR) / "golden-out/video";
-  fs::create_directories(out);
-  std::ofstream(out / (name + ".actual"), std::ios::binary) << actual;
-  std::istringstream e(expected), a(actual);
-  std::ostringstream diff;
-  std::string le, la;
-  for (int line = 1;; ++line) {
-    le.clear();
-    la.clear();
-    const bool more_expected = static_cast<bool>(std::getline(e, le));
-    const bool more_actual = static_cast<bool>(std::getline(a, la));
-    if (!more_expected && !more_actual) break;
-    if (le != la) diff << line << "\n- " << le << "\n+ " << la << "\n";
-  }
-  std::ofstream(out / (name + ".diff")) << diff.str();
-  ADD_FAILURE() << name << " differs from its golden file; see " << (out / (name + ".diff"));
+  test_support::expect_golden("tests/golden/screens/video/" + name, actual);
 }
 
 TEST(ScreenMode, AModeSetClearsHomesAndIsSeenBeforeAndAfter) {
@@ -231,49 +180,6 @@ TEST(ScreenText, ACursorOffTheScreenIsKeptButDrawsNothing) {
     EXPECT_LT(screen.read_cursor().row, 25);
     EXPECT_LT(screen.read_cursor().column, 80);
   }
-}
-
-TEST(ScreenText, TextAtTheRightEdgeBreaksOnlyWhenStdoutIsTheConsole) {
-  {
-    Screen screen;
-    Stdout out(screen, StdoutIs::console);
-    Video video(screen);
-    video.SETGRF();
-    video.SETCUR(78, 5);
-    const char* text = "XYZ";
-    video.WRSTR(text, 3);
-    EXPECT_EQ(row_text(screen, 5).substr(78), "XY");
-    EXPECT_EQ(cell(screen, 6, 0), 'Z');
-    EXPECT_EQ(out.bytes, "\r\n");
-  }
-  {
-    Screen screen;
-    Stdout out(screen, StdoutIs::redirected);
-    Video video(screen);
-    video.SETGRF();
-    video.SETCUR(78, 5);
-    const char* text = "XYZW";
-    video.WRSTR(text, 4);
-    EXPECT_EQ(row_text(screen, 5).substr(78), "XW");  // Y and Z were overwritten in column 79
-    EXPECT_EQ(row_text(screen, 6), std::string(80, ' '));
-    EXPECT_EQ(out.bytes, "\r\n\r\n\r\n");
-    EXPECT_EQ(screen.read_cursor().column, 79);
-  }
-}
-
-TEST(ScreenText, VerticalTextPilesUpOnRow24) {
-  Screen screen;
-  Stdout out(screen, StdoutIs::console);
-  Video video(screen);
-  video.SETGRF();
-  video.SETCUR(0, 22);
-  const char* text = "ABCD";
-  video.WRVSTR(text, 4);
-  EXPECT_EQ(cell(screen, 22, 0), 'A');
-  EXPECT_EQ(cell(screen, 23, 0), 'B');
-  EXPECT_EQ(cell(screen, 24, 0), 'D');
-  EXPECT_EQ(out.bytes, "");
-  EXPECT_EQ(screen.read_cursor().row, 24);
 }
 
 TEST(ScreenTeletype, HandlesControlsAndWraps) {
@@ -394,7 +300,7 @@ TEST(ScreenGolden, ScrollingTheGraphicsScreen) {
 }
 
 TEST(ScreenTrace, RecordsEveryRequestInOrder) {
-  const fs::path dir = fresh_dir("trace");
+  const test_support::ScratchDir dir("trace");
   const std::string path = (dir / "trace.txt").string();
   const std::string expected =
       "mode 6\ndot 0 0\ndot 1 0\ndot 2 1\nsetcur 79 3\n"
@@ -433,7 +339,7 @@ TEST(ScreenTrace, RecordsEveryRequestInOrder) {
 }
 
 TEST(ScreenTrace, KeepsUpWithManyDots) {
-  const fs::path dir = fresh_dir("trace-many");
+  const test_support::ScratchDir dir("trace-many");
   const std::string path = (dir / "trace.txt").string();
   {
     Screen screen;
@@ -508,7 +414,8 @@ TEST(ScreenFiles, DecodersRejectMalformedInput) {
 
 // What a pause over a graph leaves in the snapshot folder.
 TEST(ScreenSnapshots, AreWrittenAtReadsInGraphicsModeAndWhenItIsLeft) {
-  const fs::path dir = fresh_dir("snapshots") / "made" / "here";
+  const test_support::ScratchDir scratch("snapshots");
+  const fs::path dir = scratch / "made" / "here";
   std::string error;
   const auto opened = platform::SnapshotPresenter::open(dir.string(), error);
   ASSERT_TRUE(opened) << error;
@@ -554,7 +461,7 @@ TEST(ScreenSnapshots, AreWrittenAtReadsInGraphicsModeAndWhenItIsLeft) {
 }
 
 TEST(ScreenSnapshots, AtExitOnlyWhenTheGraphChangedSinceTheLastOne) {
-  const fs::path dir = fresh_dir("snapshots-exit");
+  const test_support::ScratchDir dir("snapshots-exit");
   std::string error;
   const auto opened = platform::SnapshotPresenter::open(dir.string(), error);
   ASSERT_TRUE(opened) << error;
@@ -573,7 +480,7 @@ TEST(ScreenSnapshots, AtExitOnlyWhenTheGraphChangedSinceTheLastOne) {
 }
 
 TEST(ScreenSnapshots, AFolderThatCannotBeUsedIsAnError) {
-  const fs::path dir = fresh_dir("snapshots-bad");
+  const test_support::ScratchDir dir("snapshots-bad");
   std::ofstream(dir / "plain-file") << "x";
   std::string error;
   EXPECT_FALSE(platform::SnapshotPresenter::open((dir / "plain-file").string(), error));
@@ -685,7 +592,7 @@ TEST(Launch, AnyOtherArgumentIsAUsageError) {
 }
 
 TEST(Launch, BadSettingsEndWithStatus2BeforeTheProgramStarts) {
-  const fs::path dir = fresh_dir("launch-bad");
+  const test_support::ScratchDir dir("launch-bad");
   std::ofstream(dir / "plain-file") << "x";
   const std::string file = (dir / "plain-file").string();
   const std::string missing = (dir / "no" / "such" / "trace").string();
@@ -714,7 +621,7 @@ TEST(Launch, BadSettingsEndWithStatus2BeforeTheProgramStarts) {
 }
 
 TEST(Launch, RunsTheProgramOnTheScreenWithSnapshotsAndTrace) {
-  const fs::path dir = fresh_dir("launch-run");
+  const test_support::ScratchDir dir("launch-run");
   const std::string snapshots = (dir / "shots").string();  // created by the launcher
   const std::string trace = (dir / "trace.txt").string();
   ScopedEnv env{{"WABRIN_SNAPSHOTS", snapshots.c_str()},

@@ -20,13 +20,14 @@
 
 #include "platform/present/snapshot_presenter.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Scratch = test_support::ScratchDir;
-using test_support::slurp;
-using test_support::spit;
+using test_support::read_file;
+using test_support::write_file;
 
 // A folder of its own under the build tree, removed again at the end.
 
@@ -49,7 +50,7 @@ TEST(SnapshotFolder, PlantedLinksAreNeverFollowedAndNothingOfAnyoneElseIsReplace
   const Scratch victim("snapshot-folder-victim");
   const Scratch shared("snapshot-folder-shared");
   const fs::path canary = victim.path() / "important.txt";
-  spit(canary, "precious\n");
+  write_file(canary, "precious\n");
   const fs::path dir = shared.path();
   // Every name an earlier version used, and the first names of a run.
   for (const char* name : {"screen-0001.png.tmp", "screen-0001.txt.tmp", ".wabrin-write-test",
@@ -69,7 +70,7 @@ TEST(SnapshotFolder, PlantedLinksAreNeverFollowedAndNothingOfAnyoneElseIsReplace
   EXPECT_EQ(folder->write_pair("PNG", "cells\n", error), 5u) << error;
   EXPECT_EQ(folder->write_pair("PNG2", "cells2\n", error), 6u) << error;
 
-  EXPECT_EQ(slurp(canary), "precious\n");
+  EXPECT_EQ(read_file(canary), "precious\n");
   EXPECT_FALSE(fs::exists(victim.path() / "new-file"));
   for (const char* name :
        {"screen-0001.png.tmp", "screen-0001.txt.tmp", ".wabrin-write-test", "screen-0001.png",
@@ -80,9 +81,9 @@ TEST(SnapshotFolder, PlantedLinksAreNeverFollowedAndNothingOfAnyoneElseIsReplace
   }
   EXPECT_EQ(fs::read_symlink(dir / "screen-0002.txt"), victim.path() / "new-file");
   EXPECT_FALSE(fs::exists(dir / "screen-0004.png")) << "the half pair was taken away again";
-  EXPECT_EQ(slurp(dir / "screen-0005.png"), "PNG");
-  EXPECT_EQ(slurp(dir / "screen-0005.txt"), "cells\n");
-  EXPECT_EQ(slurp(dir / "screen-0006.txt"), "cells2\n");
+  EXPECT_EQ(read_file(dir / "screen-0005.png"), "PNG");
+  EXPECT_EQ(read_file(dir / "screen-0005.txt"), "cells\n");
+  EXPECT_EQ(read_file(dir / "screen-0006.txt"), "cells2\n");
   EXPECT_FALSE(fs::is_symlink(dir / "screen-0005.png"));
   // No temporary is left behind.
   for (const std::string& name : names_in(dir))
@@ -105,14 +106,14 @@ TEST(SnapshotFolder, NumberingContinuesAfterTheHighestPictureAlreadyThere) {
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.present));
     const Scratch scratch("snapshot-folder-numbering");
-    for (const std::string& name : row.present) spit(scratch.path() / name, "theirs:" + name);
+    for (const std::string& name : row.present) write_file(scratch.path() / name, "theirs:" + name);
     auto folder = open_folder(scratch.path());
     ASSERT_TRUE(folder);
     EXPECT_EQ(folder->next_number(), row.next);
     std::string error;
     EXPECT_EQ(folder->write_pair("p", "t", error), row.next) << error;
     for (const std::string& name : row.present)
-      EXPECT_EQ(slurp(scratch.path() / name), "theirs:" + name);
+      EXPECT_EQ(read_file(scratch.path() / name), "theirs:" + name);
   }
 }
 
@@ -134,7 +135,8 @@ TEST(SnapshotFolder, TwoRunsIntoOneFolderKeepBothRunsPictures) {
             (std::vector<std::string>{"screen-0001.png", "screen-0001.txt", "screen-0002.png",
                                       "screen-0002.txt", "screen-0003.png", "screen-0003.txt",
                                       "screen-0004.png", "screen-0004.txt"}));
-  EXPECT_NE(slurp(scratch.path() / "screen-0001.png"), slurp(scratch.path() / "screen-0003.png"));
+  EXPECT_NE(read_file(scratch.path() / "screen-0001.png"),
+            read_file(scratch.path() / "screen-0003.png"));
 }
 
 pid_t dead_pid() {
@@ -155,7 +157,7 @@ TEST(SnapshotFolder, OnlyCertainlyOwnDeadLeftoversAreRemovedAtStart) {
   const Scratch elsewhere("snapshot-folder-leftovers-canary");
   const fs::path dir = scratch.path();
   const fs::path canary = elsewhere.path() / "canary";
-  spit(canary, "keep");
+  write_file(canary, "keep");
   const std::string dead = std::to_string(dead_pid());
   const std::string hex = "0123456789abcdef";
   struct Row {
@@ -182,12 +184,12 @@ TEST(SnapshotFolder, OnlyCertainlyOwnDeadLeftoversAreRemovedAtStart) {
     if (row.link) {
       fs::create_symlink(canary, dir / row.name);
     } else {
-      spit(dir / row.name, "x");
+      write_file(dir / row.name, "x");
     }
     if (row.old) make_old(dir / row.name);
   }
   // A second name for a file of ours: someone else may hold it.
-  spit(dir / "held", "y");
+  write_file(dir / "held", "y");
   const std::string linked = ".wabrin-" + dead + "-1111111111111111.tmp";
   fs::create_hard_link(dir / "held", dir / linked);
   make_old(dir / linked);
@@ -198,15 +200,14 @@ TEST(SnapshotFolder, OnlyCertainlyOwnDeadLeftoversAreRemovedAtStart) {
     EXPECT_EQ(!fs::exists(fs::symlink_status(dir / row.name)), row.removed);
   }
   EXPECT_TRUE(fs::exists(dir / linked));
-  EXPECT_EQ(slurp(canary), "keep");
+  EXPECT_EQ(read_file(canary), "keep");
 }
 
 TEST(SnapshotFolder, StartUpCheckFailsWhereAWholePairCannotBeWritten) {
   // A file size limit stands in for a full disk: an empty test file would
   // still be created, a pair's worth of bytes is not.
   const Scratch scratch("snapshot-folder-full");
-  const pid_t child = ::fork();
-  if (child == 0) {
+  const test_support::Result r = test_support::run_in_child([&] {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -214,19 +215,16 @@ TEST(SnapshotFolder, StartUpCheckFailsWhereAWholePairCannotBeWritten) {
     const auto folder = platform::SnapshotFolder::open(scratch.path().string(), error);
     const bool said = error.find("WABRIN_SNAPSHOTS") != std::string::npos &&
                       error.find(scratch.path().string()) != std::string::npos;
-    ::_exit(folder == nullptr && said ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the check passed on a folder that cannot take a pair";
+    return folder == nullptr && said ? 0 : 1;
+  });
+  EXPECT_EQ(r.status(), 0) << "the check passed on a folder that cannot take a pair";
   EXPECT_TRUE(names_in(scratch.path()).empty()) << "the check left its file behind";
 }
 
 TEST(SnapshotFolder, HostileFolderNameIsShownEscaped) {
   const Scratch scratch("snapshot-folder-hostile-name");
   const fs::path file = scratch.path() / "plain\x1b]0;pwned\a";
-  spit(file, "x");
+  write_file(file, "x");
   std::string error;
   EXPECT_FALSE(platform::SnapshotFolder::open(file.string(), error));
   EXPECT_EQ(error.find('\x1b'), std::string::npos) << error;

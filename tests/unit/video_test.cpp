@@ -159,94 +159,15 @@ TEST(Wrstr, EachCharacterIsWriteReadSet) {
   EXPECT_EQ(bios.row_text(24, 30, 2), "AB");
 }
 
-TEST(Wrstr, BreaksTheLineAtTheRightEdgeOnTheConsole) {
-  RecordingBios bios(StdoutIs::console);
-  Video video(bios);
-  video.SETCUR(78, 5);
-  const char* text = "XYZ";
-  video.WRSTR(text, 3);
-  EXPECT_EQ(bios.row_text(5, 78, 2), "XY");
-  EXPECT_EQ(bios.cell(6, 0), 'Z');
-  EXPECT_EQ(bios.stdout_bytes(), "\r\n");
-  EXPECT_EQ(bios.cursor().row, 6);
-  EXPECT_EQ(bios.cursor().column, 1);
-}
-
-TEST(Wrstr, PilesUpInColumn79WhenStdoutIsRedirected) {
-  RecordingBios bios(StdoutIs::redirected);
-  Video video(bios);
-  video.SETCUR(78, 5);
-  const char* text = "XYZW";
-  video.WRSTR(text, 4);
-  EXPECT_EQ(bios.cell(5, 78), 'X');
-  EXPECT_EQ(bios.cell(5, 79), 'W');  // Y, Z and W all went into this cell
-  EXPECT_EQ(bios.cell(6, 0), 0);
-  EXPECT_EQ(bios.stdout_bytes(), "\r\n\r\n\r\n");
-  EXPECT_EQ(bios.chars(), "XYZW");
-}
-
-TEST(Wrstr, WritesTrailingBlanksAndNothingForACountOfZero) {
+// The cells, standard output and cursor these leave are checked on both
+// displays in video_text_test.cpp; here, what a count of zero asks for.
+TEST(Wrstr, ACountOfZeroAsksForNothing) {
   RecordingBios bios;
   Video video(bios);
-  video.SETCUR(0, 3);
-  const char* first = "OLD LABEL TEXT!!";
-  video.WRSTR(first, 16);
-  video.SETCUR(0, 3);
-  const char* second = "NEW             ";
-  video.WRSTR(second, 16);
-  EXPECT_EQ(bios.row_text(3, 0, 17), "NEW              ");
-  EXPECT_EQ(bios.cell(3, 15), ' ');  // written, not merely left empty
-
-  bios.clear_requests();
-  video.WRSTR(first, 0);
-  video.WRVSTR(first, 65536);  // low 16 bits: 0
+  const char* text = "OLD LABEL TEXT!!";
+  video.WRSTR(text, 0);
+  video.WRVSTR(text, 65536);  // low 16 bits: 0
   EXPECT_EQ(bios.log(), "");
-}
-
-TEST(Wrvstr, WritesDownwardsAndPilesUpOnTheLastRow) {
-  RecordingBios bios;
-  Video video(bios);
-  video.SETCUR(0, 22);
-  const char* text = "ABCD";
-  video.WRVSTR(text, 4);
-  EXPECT_EQ(bios.cell(22, 0), 'A');
-  EXPECT_EQ(bios.cell(23, 0), 'B');
-  EXPECT_EQ(bios.cell(24, 0), 'D');
-  EXPECT_EQ(bios.cell(24, 1), 0);
-  EXPECT_EQ(bios.stdout_bytes(), "");
-  EXPECT_EQ(bios.cursor().row, 24);
-  EXPECT_EQ(bios.cursor().column, 0);
-}
-
-TEST(Wrint, WritesTheUnsignedValueWithOrWithoutTrailingZeros) {
-  struct Row {
-    i32 value;
-    KeepZeros flag;
-    std::string written;
-  };
-  const Row rows[] = {
-      {.value = 0, .flag = KeepZeros::no, .written = "0"},
-      {.value = 0, .flag = KeepZeros::yes, .written = "0"},
-      {.value = 7, .flag = KeepZeros::no, .written = "7"},
-      {.value = 50, .flag = KeepZeros::no, .written = "5"},
-      {.value = 1020, .flag = KeepZeros::no, .written = "102"},
-      {.value = 1200, .flag = KeepZeros::no, .written = "12"},
-      {.value = 1200, .flag = KeepZeros::yes, .written = "1200"},
-      {.value = 65535, .flag = KeepZeros::yes, .written = "65535"},
-      {.value = -1, .flag = KeepZeros::yes, .written = "65535"},
-      {.value = 65536 + 300, .flag = KeepZeros::yes, .written = "300"},  // low 16 bits
-      {.value = 10000, .flag = KeepZeros::no, .written = "1"},
-      // Any nonzero flag keeps the zeros.
-      {.value = 40, .flag = static_cast<KeepZeros>(-3), .written = "40"},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(testing::Message() << r.value << " flag " << static_cast<i32>(r.flag));
-    RecordingBios bios;
-    Video video(bios);
-    video.WRINT(r.value, r.flag);
-    EXPECT_EQ(bios.chars(), r.written);
-    EXPECT_EQ(bios.row_text(0, 0, static_cast<int>(r.written.size())), r.written);
-  }
 }
 
 }  // namespace

@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 #include "common/types.h"
+#include "vorne/detail.h"
 #include "vorne/vorne.h"
 
 namespace vorne::testing_support {
@@ -28,14 +29,14 @@ inline Result run(f32 amin, f32 amax) {
   return r;
 }
 
-// The limits: every call returns quickly with ends that differ, enclose the
-// data to within a tick, and a tick that moves either stored end.
+// The limits: every call ends within its walking budget with ends that
+// differ, enclose the data to within a tick, and a tick that moves either
+// stored end.
 inline void expect_sound(f32 amin, f32 amax) {
   SCOPED_TRACE(testing::Message() << std::hexfloat << amin << " .. " << amax);
-  const auto started = std::chrono::steady_clock::now();
+  const std::int64_t before = detail::axscal_walk_steps();
   const Result r = run(amin, amax);
-  const auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_LT(took, std::chrono::milliseconds(500));
+  EXPECT_LE(detail::axscal_walk_steps() - before, 3 * std::int64_t{detail::kWalkBudget});
   ASSERT_TRUE(std::isfinite(r.smin) && std::isfinite(r.smax) && std::isfinite(r.tick));
   EXPECT_LT(r.smin, r.smax);
   EXPECT_GT(r.tick, 0.0f);

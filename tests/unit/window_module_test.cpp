@@ -2,26 +2,18 @@
 // programs must not map SDL at start, and a program whose module is missing
 // must say so plainly instead of failing to start.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/present/sdl/window.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test_support::read_file;
 
 TEST(WindowModule, NothingOfSdlIsMappedUntilAWindowOpens) {
   // This test program links the platform just as the programs do.
@@ -33,21 +25,15 @@ TEST(WindowModule, NothingOfSdlIsMappedUntilAWindowOpens) {
 }
 
 TEST(WindowModule, AProgramWithoutItsModuleSaysSoAndStops) {
-  const fs::path dir =
-      fs::path(::testing::TempDir()) / ("window-module-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const test_support::ScratchDir dir("window-module");
   const fs::path program = dir / "wabrin";
-  fs::copy_file(fs::path(WABRIN_BIN_DIR) / "wabrin", program);
-  const fs::path err = dir / "err";
+  fs::copy_file(test_support::built_program("wabrin"), program);
   // A desktop is named so the window is really tried; the module is not
   // there, so nothing can be opened on it.
-  const std::string command = "WABRIN_DISPLAY=window DISPLAY=:4242 '" + program.string() +
-                              "' </dev/null >/dev/null 2>'" + err.string() + "'";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  const std::string message = read_file(err);
+  const test_support::Result r =
+      test_support::run(program, "", {.env = {{"WABRIN_DISPLAY", "window"}, {"DISPLAY", ":4242"}}});
+  EXPECT_EQ(r.status(), 2);
+  const std::string& message = r.err;
   if (WABRIN_HAVE_SDL) {
     EXPECT_NE(message.find("WABRIN_DISPLAY=window: the window module cannot be loaded: "),
               std::string::npos)
@@ -56,7 +42,6 @@ TEST(WindowModule, AProgramWithoutItsModuleSaysSoAndStops) {
   } else {
     EXPECT_NE(message.find("this build has no window view"), std::string::npos) << message;
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

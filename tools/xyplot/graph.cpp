@@ -1,0 +1,171 @@
+#include "tools/xyplot/graph.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "demo/package.h"
+
+namespace xyplot {
+namespace {
+
+using common::store;
+using common::wide;
+
+bool present(f32 x, f32 y) { return std::isfinite(x) && std::isfinite(y); }
+
+// One run of points between missing values: [begin, end).
+struct Run {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+std::vector<Run> runs_of(const Values& x, const Values& y) {
+  std::vector<Run> runs;
+  const std::size_t n = std::min(x.size(), y.size());
+  std::size_t i = 0;
+  while (i < n) {
+    while (i < n && !present(x[i], y[i])) ++i;
+    if (i == n) break;
+    Run run{i, i};
+    while (i < n && present(x[i], y[i])) ++i;
+    run.end = i;
+    runs.push_back(run);
+  }
+  return runs;
+}
+
+f64 shown_value(f64 stored_relative, f64 shift, int exponent) {
+  const f64 d = stored_relative + shift;
+  return exponent >= 0 ? d / std::pow(10.0, exponent) : d * std::pow(10.0, -exponent);
+}
+
+void show_column(Column& c, const AxisPlan& plan) {
+  if (plan.offset == 0 && plan.exponent == 0 && c.base == 0) return;
+  // The base and the offset are both near the data, so their difference is
+  // small and exact enough in double; the stored value is the rest.
+  const f64 shift = c.base - plan.offset;
+  for (f32& v : c.values)
+    if (std::isfinite(v)) v = store(shown_value(wide(v), shift, plan.exponent));
+  c.base = plan.offset;
+}
+
+}  // namespace
+
+std::vector<Curve> curves_of(const std::vector<Table>& tables) {
+  std::vector<Curve> out;
+  for (std::size_t t = 0; t < tables.size(); ++t)
+    for (std::size_t c = 1; c < tables[t].columns.size(); ++c) out.push_back({t, c});
+  return out;
+}
+
+Extremes extremes_of(const std::vector<Table>& tables, const std::vector<Curve>& curves) {
+  Extremes e;
+  f64 xlo = std::numeric_limits<f64>::infinity(), xhi = -xlo, ylo = xlo, yhi = -xlo;
+  for (const Curve& curve : curves) {
+    const Column& cx = tables[curve.table].columns[0];
+    const Column& cy = tables[curve.table].columns[curve.column];
+    const std::size_t n = std::min(cx.values.size(), cy.values.size());
+    f32 axlo = std::numeric_limits<f32>::infinity(), axhi = -axlo, aylo = axlo, ayhi = -axlo;
+    std::size_t points = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const f32 x = cx.values[i];
+      const f32 y = cy.values[i];
+      if (!present(x, y)) continue;
+      ++points;
+      axlo = std::min(axlo, x);
+      axhi = std::max(axhi, x);
+      aylo = std::min(aylo, y);
+      ayhi = std::max(ayhi, y);
+    }
+    if (points == 0) continue;
+    e.points += points;
+    xlo = std::min(xlo, cx.base + wide(axlo));
+    xhi = std::max(xhi, cx.base + wide(axhi));
+    ylo = std::min(ylo, cy.base + wide(aylo));
+    yhi = std::max(yhi, cy.base + wide(ayhi));
+  }
+  if (e.points > 0) {
+    e.xlo = xlo;
+    e.xhi = xhi;
+    e.ylo = ylo;
+    e.yhi = yhi;
+  }
+  return e;
+}
+
+void show_values(std::vector<Table>& tables, const AxisPlan& x, const AxisPlan& y) {
+  for (Table& t : tables) {
+    if (t.columns.empty()) continue;
+    show_column(t.columns[0], x);
+    for (std::size_t c = 1; c < t.columns.size(); ++c) show_column(t.columns[c], y);
+  }
+}
+
+std::optional<OwnScales> package_scales(const std::vector<Table>& tables,
+                                        const std::vector<Curve>& curves) {
+  for (const Curve& curve : curves) {
+    const Values& x = tables[curve.table].columns[0].values;
+    const Values& y = tables[curve.table].columns[curve.column].values;
+    if (runs_of(x, y).empty()) continue;
+    // The package's scan: each value on its own, a missing one passed over.
+    f32 xmin = std::numeric_limits<f32>::max(), xmax = -xmin, ymin = xmin, ymax = -xmin;
+    const std::size_t n = std::min(x.size(), y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      if (std::isfinite(x[i])) {
+        xmin = std::min(xmin, x[i]);
+        xmax = std::max(xmax, x[i]);
+      }
+      if (std::isfinite(y[i])) {
+        ymin = std::min(ymin, y[i]);
+        ymax = std::max(ymax, y[i]);
+      }
+    }
+    OwnScales s;
+    f32 lo = 0, hi = 0;
+    vorne::AXSCAL(xmin, xmax, s.xtick, lo, hi);
+    s.xmin = lo;
+    s.xmax = hi;
+    vorne::AXSCAL(ymin, ymax, s.ytick, lo, hi);
+    s.ymin = lo;
+    s.ymax = hi;
+    return s;
+  }
+  return std::nullopt;
+}
+
+bool draw(demo::Package& package, AnsweringHost* host, const std::vector<Table>& tables,
+          const std::vector<Curve>& curves, bool every_pause_quiet) {
+  bool first = true;
+  for (const Curve& curve : curves) {
+    const Values& x = tables[curve.table].columns[0].values;
+    const Values& y = tables[curve.table].columns[curve.column].values;
+    const std::vector<Run> runs = runs_of(x, y);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      const Run& run = runs[r];
+      std::span<const f32> xs(x.data() + run.begin, run.end - run.begin);
+      std::span<const f32> ys(y.data() + run.begin, run.end - run.begin);
+      std::array<f32, 2> dot_x{}, dot_y{};
+      if (xs.size() == 1) {
+        dot_x = {xs[0], xs[0]};
+        dot_y = {ys[0], ys[0]};
+        xs = dot_x;
+        ys = dot_y;
+      }
+      const bool last_run = r + 1 == runs.size();
+      if (host != nullptr && (every_pause_quiet || !last_run)) host->answer_next_pause();
+      // The reader refuses more points than a 32-bit count holds.
+      const common::i32 n = static_cast<common::i32>(xs.size());
+      if (first) {
+        package.plot.PLOTXY(xs, ys, n);
+      } else {
+        package.plot.OVERXY(xs, ys, n);
+      }
+      first = false;
+    }
+  }
+  return !first;
+}
+
+}  // namespace xyplot

@@ -1,0 +1,64 @@
+#include "tools/xyplot/source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace xyplot::detail {
+namespace {
+
+// Closes the file when the last copy of the reader goes.
+struct Descriptor {
+  int fd = -1;
+  bool owned = false;
+  ~Descriptor() {
+    if (owned) ::close(fd);
+  }
+};
+
+}  // namespace
+
+Opened open_input(const std::string& path, bool dash_is_standard_input) {
+  Opened opened;
+  auto file = std::make_shared<Descriptor>();
+  if (dash_is_standard_input && path == "-") {
+    file->fd = STDIN_FILENO;
+  } else {
+    file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file->fd < 0) {
+      opened.error = path + ": cannot open (" + std::strerror(errno) + ")";
+      return opened;
+    }
+    file->owned = true;
+  }
+  // The size of a regular file bounds the number of rows; a pipe or a
+  // device has none to offer.
+  struct stat info {};
+  if (::fstat(file->fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    opened.expected_bytes = static_cast<std::size_t>(info.st_size);
+  }
+  // The reader brings its own buffers; each call fills as much of one as
+  // the input gives before its end.
+  opened.read = [file](std::span<char> buffer, std::string& why) -> std::ptrdiff_t {
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+      const ::ssize_t n = ::read(file->fd, buffer.data() + got, buffer.size() - got);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (got != 0) break;  // the fault comes again with the next call
+        why = std::strerror(errno);
+        return -1;
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::ptrdiff_t>(got);
+  };
+  return opened;
+}
+
+}  // namespace xyplot::detail
