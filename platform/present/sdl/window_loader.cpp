@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "common/escape.h"
 #include "platform/present/sdl/window.h"
 #include "platform/present/sdl/window_module.h"
 
@@ -80,10 +81,12 @@ Entries load(std::string& error) {
       failure = "the window module cannot be found: the program's own file is unknown";
     } else if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); module == nullptr) {
       const char* why = ::dlerror();
-      failure = "the window module cannot be loaded: " + std::string(why != nullptr ? why : path);
+      // The path is the program's own folder, which can be named anything.
+      failure = "the window module cannot be loaded: " +
+                common::escaped(why != nullptr ? std::string(why) : path);
     } else if (void* symbol = ::dlsym(module, kWindowModuleEntry); symbol == nullptr) {
-      failure =
-          "the window module " + path + " is not this program's (no " + kWindowModuleEntry + ")";
+      failure = "the window module " + common::escaped(path) + " is not this program's (no " +
+                kWindowModuleEntry + ")";
     } else {
       entry.v1 = reinterpret_cast<OpenWindowBackend>(symbol);
       entry.v2 = reinterpret_cast<OpenWindowBackendV2>(::dlsym(module, kWindowModuleEntryV2));
