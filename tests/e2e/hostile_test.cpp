@@ -272,6 +272,22 @@ TEST(HostileText, IsShownEscapedInEveryMessage) {
   EXPECT_NE(o.err.find("two\\x0alines.txt"), std::string::npos) << o.err;
 }
 
+TEST(HostileText, AProgramFolderWithAHostileNameIsShownEscaped) {
+  // The window module is looked for beside the program, so the program's
+  // own folder shows in the message when it is missing.
+  const Scratch scratch("program-folder");
+  const fs::path folder = scratch.path() / "evil\x1b]0;pwned\a";
+  fs::create_directories(folder);
+  fs::copy_file(built_program("wabrin"), folder / "wabrin");
+  const Outcome o =
+      run((folder / "wabrin").string(), {.env = {{"WABRIN_DISPLAY", "window"}, {"DISPLAY", ":97"}}},
+          scratch.path());
+  EXPECT_EQ(o.status, 2);
+  if (o.err.find("no window view") != std::string::npos) GTEST_SKIP() << "built without SDL2";
+  EXPECT_EQ(o.err.find('\x1b'), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("evil\\x1b]0;pwned\\x07"), std::string::npos) << o.err;
+}
+
 // ---------------------------------------------------------------------------
 // Smaller holes.
 
