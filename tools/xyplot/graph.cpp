@@ -21,9 +21,28 @@ struct Run {
   std::size_t end = 0;
 };
 
+// Whether each of the first n points has both its values, the common case:
+// one look at the exponent bits, which vectorises (all ones is an infinity
+// or a NaN).
+bool whole(const Values& x, const Values& y, std::size_t n) {
+  constexpr common::u32 kExponent = 0x7f800000u;
+  constexpr std::size_t kBlock = 4096;
+  for (std::size_t at = 0; at < n; at += kBlock) {
+    const std::size_t end = std::min(n, at + kBlock);
+    common::u32 missing = 0;
+    for (std::size_t i = at; i < end; ++i) {
+      missing |= static_cast<common::u32>((common::bits(x[i]) & kExponent) == kExponent);
+      missing |= static_cast<common::u32>((common::bits(y[i]) & kExponent) == kExponent);
+    }
+    if (missing != 0) return false;
+  }
+  return true;
+}
+
 std::vector<Run> runs_of(const Values& x, const Values& y) {
   std::vector<Run> runs;
   const std::size_t n = std::min(x.size(), y.size());
+  if (n > 0 && whole(x, y, n)) return {Run{0, n}};
   std::size_t i = 0;
   while (i < n) {
     while (i < n && !present(x[i], y[i])) ++i;
@@ -35,6 +54,11 @@ std::vector<Run> runs_of(const Values& x, const Values& y) {
   }
   return runs;
 }
+
+// The smallest and largest stored value of a column without a missing value,
+// from the extremes the reader kept: storing float(value - base) keeps the
+// order, so the extremes of the stored values are the stored extremes.
+f32 stored(const Column& c, f64 value) { return store(value - c.base); }
 
 f64 shown_value(f64 stored_relative, f64 shift, int exponent) {
   const f64 d = stored_relative + shift;
@@ -60,31 +84,50 @@ std::vector<Curve> curves_of(const std::vector<Table>& tables) {
   return out;
 }
 
-Extremes extremes_of(const std::vector<Table>& tables, const std::vector<Curve>& curves) {
+Extremes extremes_of(const std::vector<Table>& tables, const Curve& curve) {
   Extremes e;
-  f64 xlo = std::numeric_limits<f64>::infinity(), xhi = -xlo, ylo = xlo, yhi = -xlo;
-  for (const Curve& curve : curves) {
-    const Column& cx = tables[curve.table].columns[0];
-    const Column& cy = tables[curve.table].columns[curve.column];
-    const std::size_t n = std::min(cx.values.size(), cy.values.size());
-    f32 axlo = std::numeric_limits<f32>::infinity(), axhi = -axlo, aylo = axlo, ayhi = -axlo;
-    std::size_t points = 0;
+  const Column& cx = tables[curve.table].columns[0];
+  const Column& cy = tables[curve.table].columns[curve.column];
+  const std::size_t n = std::min(cx.values.size(), cy.values.size());
+  f32 axlo = std::numeric_limits<f32>::infinity(), axhi = -axlo, aylo = axlo, ayhi = -axlo;
+  if (n > 0 && whole(cx.values, cy.values, n)) {
+    e.points = n;
+    axlo = stored(cx, cx.min);
+    axhi = stored(cx, cx.max);
+    aylo = stored(cy, cy.min);
+    ayhi = stored(cy, cy.max);
+  } else {
+    e.gaps = n > 0;
     for (std::size_t i = 0; i < n; ++i) {
       const f32 x = cx.values[i];
       const f32 y = cy.values[i];
       if (!present(x, y)) continue;
-      ++points;
+      ++e.points;
       axlo = std::min(axlo, x);
       axhi = std::max(axhi, x);
       aylo = std::min(aylo, y);
       ayhi = std::max(ayhi, y);
     }
-    if (points == 0) continue;
-    e.points += points;
-    xlo = std::min(xlo, cx.base + wide(axlo));
-    xhi = std::max(xhi, cx.base + wide(axhi));
-    ylo = std::min(ylo, cy.base + wide(aylo));
-    yhi = std::max(yhi, cy.base + wide(ayhi));
+  }
+  if (e.points == 0) return e;
+  e.xlo = cx.base + wide(axlo);
+  e.xhi = cx.base + wide(axhi);
+  e.ylo = cy.base + wide(aylo);
+  e.yhi = cy.base + wide(ayhi);
+  return e;
+}
+
+Extremes extremes_of(std::span<const Extremes> each) {
+  Extremes e;
+  f64 xlo = std::numeric_limits<f64>::infinity(), xhi = -xlo, ylo = xlo, yhi = -xlo;
+  for (const Extremes& c : each) {
+    e.gaps = e.gaps || c.gaps;
+    if (c.points == 0) continue;
+    e.points += c.points;
+    xlo = std::min(xlo, c.xlo);
+    xhi = std::max(xhi, c.xhi);
+    ylo = std::min(ylo, c.ylo);
+    yhi = std::max(yhi, c.yhi);
   }
   if (e.points > 0) {
     e.xlo = xlo;

@@ -11,6 +11,7 @@
 // twice, so a lone point still shows.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,15 +35,21 @@ struct Curve {
   std::size_t column = 0;  // in Table::columns, from 1
 };
 
-// The extremes of the points of every curve (both values present), in true
-// units; `points` is 0 when there is none.
+// The extremes of the points of a curve, or of several (both values
+// present), in true units; `points` is 0 when there is none, and `gaps`
+// says a point lacks a value.
 struct Extremes {
   f64 xlo = 0, xhi = 0, ylo = 0, yhi = 0;
   std::size_t points = 0;
+  bool gaps = false;
 };
 
 std::vector<Curve> curves_of(const std::vector<Table>& tables);
-Extremes extremes_of(const std::vector<Table>& tables, const std::vector<Curve>& curves);
+// One curve; a curve without a gap costs one quick look, its extremes being
+// the reader's.
+Extremes extremes_of(const std::vector<Table>& tables, const Curve& curve);
+// Several curves' extremes as one.
+Extremes extremes_of(std::span<const Extremes> each);
 
 // Replaces every stored value of the chosen columns by its shown value,
 // store((base + value - offset) / 10^exponent), in double until stored.

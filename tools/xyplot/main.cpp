@@ -345,17 +345,20 @@ int main(int argc, char** argv) {
     }
   }
   const std::vector<xyplot::Curve> curves = xyplot::curves_of(tables);
+  std::vector<xyplot::Extremes> each;
+  each.reserve(curves.size());
+  for (const xyplot::Curve& c : curves) each.push_back(xyplot::extremes_of(tables, c));
   for (std::size_t t = 0; t < tables.size(); ++t) {
-    std::vector<xyplot::Curve> own;
-    for (const xyplot::Curve& c : curves)
-      if (c.table == t) own.push_back(c);
-    if (xyplot::extremes_of(tables, own).points == 0) {
+    bool any = false;
+    for (std::size_t k = 0; k < curves.size(); ++k)
+      any = any || (curves[k].table == t && each[k].points > 0);
+    if (!any) {
       note((o.files[t] == "-" ? std::string("standard input") : common::escaped(o.files[t])) +
            ": no point has both its values");
       return kUsageStatus;
     }
   }
-  const xyplot::Extremes extremes = xyplot::extremes_of(tables, curves);
+  const xyplot::Extremes extremes = xyplot::extremes_of(each);
 
   xyplot::Answers answers;
   const xyplot::Mode mode = o.batch() ? xyplot::Mode::batch : xyplot::Mode::interactive;
@@ -421,12 +424,7 @@ int main(int argc, char** argv) {
   }
   if (!o.answers_scales()) {
     // The user answers the scales: the package scans the first run only.
-    const xyplot::Column& cx = tables[curves.front().table].columns[0];
-    const xyplot::Column& cy = tables[curves.front().table].columns[curves.front().column];
-    bool gap = false;
-    for (std::size_t i = 0; i < cx.values.size() && i < cy.values.size() && !gap; ++i)
-      gap = !std::isfinite(cx.values[i]) || !std::isfinite(cy.values[i]);
-    if (gap)
+    if (each.front().gaps)
       note(
           "the first curve has missing values: automatic scales (N) come from its points "
           "before the first gap; --auto-scales takes them all");
