@@ -60,18 +60,20 @@ std::vector<Run> runs_of(const Values& x, const Values& y) {
 // order, so the extremes of the stored values are the stored extremes.
 f32 stored(const Column& c, f64 value) { return store(value - c.base); }
 
-f64 shown_value(f64 stored_relative, f64 shift, int exponent) {
-  const f64 d = stored_relative + shift;
-  return exponent >= 0 ? d / std::pow(10.0, exponent) : d * std::pow(10.0, -exponent);
-}
-
 void show_column(Column& c, const AxisPlan& plan) {
   if (plan.offset == 0 && plan.exponent == 0 && c.base == 0) return;
   // The base and the offset are both near the data, so their difference is
-  // small and exact enough in double; the stored value is the rest.
+  // small and exact enough in double; the stored value is the rest. The
+  // power is the same for every value, so it is taken once.
   const f64 shift = c.base - plan.offset;
-  for (f32& v : c.values)
-    if (std::isfinite(v)) v = store(shown_value(wide(v), shift, plan.exponent));
+  const f64 power = std::pow(10.0, plan.exponent >= 0 ? plan.exponent : -plan.exponent);
+  if (plan.exponent >= 0) {
+    for (f32& v : c.values)
+      if (std::isfinite(v)) v = store((wide(v) + shift) / power);
+  } else {
+    for (f32& v : c.values)
+      if (std::isfinite(v)) v = store((wide(v) + shift) * power);
+  }
   c.base = plan.offset;
 }
 
