@@ -42,7 +42,6 @@ bool whole(const Values& x, const Values& y, std::size_t n) {
 std::vector<Run> runs_of(const Values& x, const Values& y) {
   std::vector<Run> runs;
   const std::size_t n = std::min(x.size(), y.size());
-  if (n > 0 && whole(x, y, n)) return {Run{0, n}};
   std::size_t i = 0;
   while (i < n) {
     while (i < n && !present(x[i], y[i])) ++i;
@@ -60,21 +59,30 @@ std::vector<Run> runs_of(const Values& x, const Values& y) {
 // order, so the extremes of the stored values are the stored extremes.
 f32 stored(const Column& c, f64 value) { return store(value - c.base); }
 
-void show_column(Column& c, const AxisPlan& plan) {
-  if (plan.offset == 0 && plan.exponent == 0 && c.base == 0) return;
+// False when a shown value is beyond single precision, which makes a gap.
+bool show_column(Column& c, const AxisPlan& plan) {
+  if (plan.offset == 0 && plan.exponent == 0 && c.base == 0) return true;
   // The base and the offset are both near the data, so their difference is
   // small and exact enough in double; the stored value is the rest. The
   // power is the same for every value, so it is taken once.
   const f64 shift = c.base - plan.offset;
   const f64 power = std::pow(10.0, plan.exponent >= 0 ? plan.exponent : -plan.exponent);
+  bool finite = true;
   if (plan.exponent >= 0) {
-    for (f32& v : c.values)
-      if (std::isfinite(v)) v = store((wide(v) + shift) / power);
+    for (f32& v : c.values) {
+      if (!std::isfinite(v)) continue;
+      v = store((wide(v) + shift) / power);
+      finite = finite && std::isfinite(v);
+    }
   } else {
-    for (f32& v : c.values)
-      if (std::isfinite(v)) v = store((wide(v) + shift) * power);
+    for (f32& v : c.values) {
+      if (!std::isfinite(v)) continue;
+      v = store((wide(v) + shift) * power);
+      finite = finite && std::isfinite(v);
+    }
   }
   c.base = plan.offset;
+  return finite;
 }
 
 }  // namespace
@@ -140,12 +148,15 @@ Extremes extremes_of(std::span<const Extremes> each) {
   return e;
 }
 
-void show_values(std::vector<Table>& tables, const AxisPlan& x, const AxisPlan& y) {
+bool show_values(std::vector<Table>& tables, const AxisPlan& x, const AxisPlan& y) {
+  bool finite = true;
   for (Table& t : tables) {
     if (t.columns.empty()) continue;
-    show_column(t.columns[0], x);
-    for (std::size_t c = 1; c < t.columns.size(); ++c) show_column(t.columns[c], y);
+    finite = show_column(t.columns[0], x) && finite;
+    for (std::size_t c = 1; c < t.columns.size(); ++c)
+      finite = show_column(t.columns[c], y) && finite;
   }
+  return finite;
 }
 
 std::optional<OwnScales> package_scales(const std::vector<Table>& tables,
@@ -181,12 +192,20 @@ std::optional<OwnScales> package_scales(const std::vector<Table>& tables,
 }
 
 bool draw(demo::Package& package, AnsweringHost* host, const std::vector<Table>& tables,
-          const std::vector<Curve>& curves, bool every_pause_quiet) {
+          const std::vector<Curve>& curves, std::span<const Extremes> each,
+          bool every_pause_quiet) {
   bool first = true;
-  for (const Curve& curve : curves) {
+  for (std::size_t k = 0; k < curves.size(); ++k) {
+    const Curve& curve = curves[k];
     const Values& x = tables[curve.table].columns[0].values;
     const Values& y = tables[curve.table].columns[curve.column].values;
-    const std::vector<Run> runs = runs_of(x, y);
+    const std::size_t points = std::min(x.size(), y.size());
+    std::vector<Run> runs;
+    if (each[k].gaps) {
+      runs = runs_of(x, y);
+    } else if (points > 0) {
+      runs.push_back(Run{0, points});
+    }
     for (std::size_t r = 0; r < runs.size(); ++r) {
       const Run& run = runs[r];
       std::span<const f32> xs(x.data() + run.begin, run.end - run.begin);

@@ -53,7 +53,8 @@ Extremes extremes_of(std::span<const Extremes> each);
 
 // Replaces every stored value of the chosen columns by its shown value,
 // store((base + value - offset) / 10^exponent), in double until stored.
-void show_values(std::vector<Table>& tables, const AxisPlan& x, const AxisPlan& y);
+// False when a value got beyond single precision, which breaks its curve.
+bool show_values(std::vector<Table>& tables, const AxisPlan& x, const AxisPlan& y);
 
 // The package's own automatic scales (AXSCAL) for the first curve with a
 // point, from its points as the package would scan them.
@@ -61,8 +62,10 @@ std::optional<OwnScales> package_scales(const std::vector<Table>& tables,
                                         const std::vector<Curve>& curves);
 
 // Draws every curve, breaking at missing values; `host` answers the pauses
-// between runs. Returns false when no curve has a point.
+// between runs. `each` is extremes_of for each curve as its values now are:
+// only a curve with gaps is searched for its runs. Returns false when no
+// curve has a point.
 bool draw(demo::Package& package, AnsweringHost* host, const std::vector<Table>& tables,
-          const std::vector<Curve>& curves, bool every_pause_quiet);
+          const std::vector<Curve>& curves, std::span<const Extremes> each, bool every_pause_quiet);
 
 }  // namespace xyplot

@@ -345,6 +345,7 @@ int main(int argc, char** argv) {
     }
   }
   const std::vector<xyplot::Curve> curves = xyplot::curves_of(tables);
+  // Per curve; found again only if showing the values made a gap.
   std::vector<xyplot::Extremes> each;
   each.reserve(curves.size());
   for (const xyplot::Curve& c : curves) each.push_back(xyplot::extremes_of(tables, c));
@@ -393,7 +394,10 @@ int main(int argc, char** argv) {
       }
       if (!px.readable) note("no X scale met every rule for readable ticks; check its labels");
       if (!py.readable) note("no Y scale met every rule for readable ticks; check its labels");
-      xyplot::show_values(tables, px, py);
+      if (!xyplot::show_values(tables, px, py)) {
+        for (std::size_t k = 0; k < curves.size(); ++k)
+          each[k] = xyplot::extremes_of(tables, curves[k]);
+      }
       scales = {.xmin = px.min,
                 .xmax = px.max,
                 .ymin = py.min,
@@ -453,7 +457,7 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     status = package.guard([&] {
-      xyplot::draw(package, &answering, tables, curves, o.batch());
+      xyplot::draw(package, &answering, tables, curves, each, o.batch());
       if (o.batch()) {
         const std::vector<common::u8> png =
             platform::encode_png(machine->frame(), o.scale, o.scale * (o.single_rows ? 1 : 2));
