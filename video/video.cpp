@@ -80,6 +80,33 @@ void Video::SETGRF() { bios_.set_mode(kModeGraphics); }
 
 void Video::SETTXT() { bios_.set_mode(kModeText); }
 
+namespace {
+
+// One line between clamped end points, set into a plane.
+inline void plane_line(u8* pixels, i32 x1, i32 y1, i32 x2, i32 y2) {
+  const auto at = [pixels](i32 x, i32 y) -> u8& {
+    return pixels[static_cast<std::size_t>(y) * kPlaneWidth + static_cast<std::size_t>(x)];
+  };
+  // Most segments of a long curve are one dot: no walk for those.
+  if (x1 == x2 && y1 == y2) {
+    at(x1, y1) = 1;
+  } else if (x1 == x2) {
+    // A short run down one column, as a dense curve draws it: four
+    // stores whatever its length, the surplus landing again on its last
+    // dot, so the loop's end is taken only by the longer runs.
+    const auto [lo, hi] = std::minmax(y1, y2);
+    at(x1, lo) = 1;
+    at(x1, std::min(lo + 1, hi)) = 1;
+    at(x1, std::min(lo + 2, hi)) = 1;
+    at(x1, std::min(lo + 3, hi)) = 1;
+    for (i32 y = lo + 4; y <= hi; ++y) at(x1, y) = 1;
+  } else {
+    walk_line(x1, y1, x2, y2, [&at](i32 x, i32 y) { at(x, y) = 1; });
+  }
+}
+
+}  // namespace
+
 void Video::DRLINE(const i32& X1, const i32& Y1, const i32& X2, const i32& Y2) {
   const i32 x1 = clamp_coordinate(X1, kLastColumnPx);
   const i32 y1 = clamp_coordinate(Y1, kLastRowPx);
@@ -89,30 +116,57 @@ void Video::DRLINE(const i32& X1, const i32& Y1, const i32& X2, const i32& Y2) {
   // Every dot lies inside 640 x 200 after the clamp, so the plane needs no
   // check of its own.
   if (const DotPlane plane = bios_.dot_plane(); plane.pixels != nullptr) {
-    u8* const pixels = plane.pixels;
-    const auto at = [pixels](i32 x, i32 y) -> u8& {
-      return pixels[static_cast<std::size_t>(y) * kPlaneWidth + static_cast<std::size_t>(x)];
-    };
-    // Most segments of a long curve are one dot: no walk for those.
-    if (x1 == x2 && y1 == y2) {
-      at(x1, y1) = 1;
-    } else if (x1 == x2) {
-      // A short run down one column, as a dense curve draws it: four
-      // stores whatever its length, the surplus landing again on its last
-      // dot, so the loop's end is taken only by the longer runs.
-      const auto [lo, hi] = std::minmax(y1, y2);
-      at(x1, lo) = 1;
-      at(x1, std::min(lo + 1, hi)) = 1;
-      at(x1, std::min(lo + 2, hi)) = 1;
-      at(x1, std::min(lo + 3, hi)) = 1;
-      for (i32 y = lo + 4; y <= hi; ++y) at(x1, y) = 1;
-    } else {
-      walk_line(x1, y1, x2, y2, [&at](i32 x, i32 y) { at(x, y) = 1; });
-    }
+    plane_line(plane.pixels, x1, y1, x2, y2);
     ++*plane.changes;
     return;
   }
   send_batch(bios_, x1, y1, x2, y2);
+}
+
+void Video::draw_lines(const i32* xs, const i32* ys, std::size_t lines) {
+  if (lines == 0) return;
+  const DotPlane plane = bios_.dot_plane();
+  if (plane.pixels == nullptr) {
+    // Each line is its own batch, as the display would get it from DRLINE.
+    for (std::size_t j = 0; j < lines; ++j) DRLINE(xs[j], ys[j], xs[j + 1], ys[j + 1]);
+    return;
+  }
+  // Setting dots offers no other plane (only a change of mode does), so
+  // the one taken before the first line holds for the last.
+  u8* const pixels = plane.pixels;
+  // Lines down one column that follow each other share their ends, so
+  // together they set the rows from the lowest to the highest of their
+  // ends: a dense curve, with thousands of points per column, sets each
+  // such run once instead of line by line. The plane ends the same. A run
+  // without a line is nothing: a sloping line need not set its own ends.
+  i32 x1 = clamp_coordinate(xs[0], kLastColumnPx);
+  i32 y1 = clamp_coordinate(ys[0], kLastRowPx);
+  i32 low = y1;
+  i32 high = y1;
+  bool run = false;
+  const auto set_run = [pixels](i32 x, i32 from, i32 to) {
+    u8* dot = pixels + static_cast<std::size_t>(from) * kPlaneWidth + static_cast<std::size_t>(x);
+    for (i32 y = from; y <= to; ++y, dot += kPlaneWidth) *dot = 1;
+  };
+  for (std::size_t j = 1; j <= lines; ++j) {
+    const i32 x2 = clamp_coordinate(xs[j], kLastColumnPx);
+    const i32 y2 = clamp_coordinate(ys[j], kLastRowPx);
+    if (x2 == x1) {
+      low = std::min(low, y2);
+      high = std::max(high, y2);
+      run = true;
+    } else {
+      if (run) set_run(x1, low, high);
+      plane_line(pixels, x1, y1, x2, y2);
+      low = y2;
+      high = y2;
+      run = false;
+    }
+    x1 = x2;
+    y1 = y2;
+  }
+  if (run) set_run(x1, low, high);
+  *plane.changes += lines;
 }
 
 void Video::SETCUR(const i32& column, const i32& row) {

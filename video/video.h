@@ -6,6 +6,8 @@
 // Arguments are taken by reference and only read, like every routine of the
 // system.
 
+#include <cstddef>
+
 #include "common/types.h"
 #include "video/bios.h"
 
@@ -20,6 +22,9 @@ class Video {
   void SETGRF();
   void SETTXT();
   void DRLINE(const i32& X1, const i32& Y1, const i32& X2, const i32& Y2);
+  // The lines from point 0 to 1, 1 to 2, ... up to point `lines` of xs and
+  // ys, each exactly as DRLINE draws it, without a call per line.
+  void draw_lines(const i32* xs, const i32* ys, std::size_t lines);
 
   void SETCUR(const i32& column, const i32& row);
   // `text` is an address variable: it holds the address of the first of

@@ -171,9 +171,7 @@ void curve(const PLTSTA& s, const Profile& profile, video::Video& video, const P
     } else {
       block_x[0] = from_x;
       block_y[0] = from_y;
-      for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
-        video.DRLINE(block_x[j], block_y[j], block_x[j + 1], block_y[j + 1]);
-      }
+      video.draw_lines(block_x.data(), block_y.data(), static_cast<std::size_t>(n));
       from_x = block_x[static_cast<std::size_t>(n)];
       from_y = block_y[static_cast<std::size_t>(n)];
     }

@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/present/trace.h"
 #include "platform/screen/screen.h"
@@ -67,6 +68,45 @@ TEST(DotPlane, LinesDrawnDirectlyMatchTheirBatches) {
     }
   }
   EXPECT_EQ(direct.frame().pixels, batched.frame().pixels);
+}
+
+// A polyline drawn at once gathers the lines down one column; it must set
+// what its lines set one by one, no more: a sloping line need not set its
+// own ends, so a lone end point is not a dot of its own.
+TEST(DotPlane, PolylinesMatchTheirLinesOneByOne) {
+  Screen direct;
+  Screen batched;
+  platform::Trace trace(batched);
+  std::string error;
+  ASSERT_TRUE(trace.open("/dev/null", error)) << error;
+  direct.set_mode(video::kModeGraphics);
+  trace.set_mode(video::kModeGraphics);
+  video::Video on_plane(direct);
+  video::Video by_batch(trace);
+  std::mt19937 random(11);
+  std::uniform_int_distribution<i32> coordinate(-700, 1400);
+  std::uniform_int_distribution<i32> step(-2, 2);
+  std::uniform_int_distribution<i32> rise(-9, 9);
+  std::uniform_int_distribution<int> kind(0, 3);
+  std::uniform_int_distribution<std::size_t> length(0, 40);
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE(round);
+    const std::size_t lines = length(random);
+    std::vector<i32> xs{coordinate(random)};
+    std::vector<i32> ys{coordinate(random) / 3};
+    // Runs down a column, single dots, short slopes and long jumps.
+    for (std::size_t j = 0; j < lines; ++j) {
+      const int k = kind(random);
+      xs.push_back(k == 3 ? coordinate(random) : xs.back() + (k == 0 ? 0 : step(random)));
+      ys.push_back(k == 3 ? coordinate(random) / 3 : ys.back() + (k == 1 ? 0 : rise(random)));
+    }
+    if (round % 2 == 0) direct.set_mode(video::kModeGraphics);
+    if (round % 2 == 0) trace.set_mode(video::kModeGraphics);
+    on_plane.draw_lines(xs.data(), ys.data(), lines);
+    for (std::size_t j = 0; j < lines; ++j) by_batch.DRLINE(xs[j], ys[j], xs[j + 1], ys[j + 1]);
+    ASSERT_EQ(direct.frame().serial, batched.frame().serial);
+    ASSERT_EQ(direct.frame().pixels, batched.frame().pixels);
+  }
 }
 
 }  // namespace
