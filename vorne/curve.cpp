@@ -39,9 +39,17 @@ inline i32 position_flat(f64 v) {
 // compiler takes several values at a time even where it vectorises only
 // the simplest loops.
 
-// The positions of a block of values.
-inline void map_block(const f32* __restrict values, f64 origin, f64 scale, f64 low,
-                      i32* __restrict out) {
+// The positions of a block of values. On x86-64 a copy for AVX2 is chosen
+// at start-up where the processor has it: four values a step instead of
+// two, and no fused operations (the build forbids contracting), so every
+// position is the same.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WABRIN_WIDE_VECTORS [[gnu::target_clones("avx2", "default")]]
+#else
+#define WABRIN_WIDE_VECTORS
+#endif
+WABRIN_WIDE_VECTORS void map_block(const f32* __restrict values, f64 origin, f64 scale, f64 low,
+                                   i32* __restrict out) {
   for (i32 j = 0; j < kBlock; ++j) out[j] = position_flat(origin + scale * (wide(values[j]) - low));
 }
 
