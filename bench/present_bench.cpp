@@ -1,12 +1,13 @@
-// One frame of each view: the sixel image, the character cells at the PC's
-// 80 x 25 and at a large terminal, and the window's upload and render on
-// SDL's off-screen driver (no display needed).
+// One frame of each view: the sixel image, the kitty picture, the character
+// cells at the PC's 80 x 25 and at a large terminal, and the window's upload
+// and render on SDL's off-screen driver (no display needed).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 
+#include "platform/present/kitty.h"
 #include "platform/present/sdl/window.h"
 #include "platform/present/sixel.h"
 #include "platform/present/term_cells.h"
@@ -50,6 +51,18 @@ void BM_Sixel(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_Sixel)->Unit(benchmark::kMicrosecond);
+
+void BM_Kitty(benchmark::State& state) {
+  const auto frame = graph();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out = encode_kitty(*frame);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_Kitty)->Unit(benchmark::kMicrosecond);
 
 void BM_Cells(benchmark::State& state) {
   const auto frame = graph();

@@ -35,7 +35,7 @@ struct PosixHost::Impl {
   int output_error = 0;  // errno of the first write to standard output that failed
   std::string pending;   // input taken from the descriptor (or pushed), not yet delivered
   bool last_was_cr = false;
-  std::function<void(int)> waiter;
+  std::function<bool(int)> waiter;
   std::function<void()> before_read;
   // True until part of a line has been delivered: the next read starts a line.
   bool at_line_start = true;
@@ -90,7 +90,9 @@ console::ReadStatus PosixHost::read_line(std::string& line, std::size_t max) {
     }
     impl_->flush();
     // Bytes already looked at are there without waiting.
-    if (impl_->waiter && !impl_->input.looked_ahead()) impl_->waiter(impl_->channels.input_fd);
+    // A waiter that pushed a line typed elsewhere has it taken next.
+    if (impl_->waiter && !impl_->input.looked_ahead() && !impl_->waiter(impl_->channels.input_fd))
+      continue;
     const ssize_t n = impl_->input.take(max - impl_->pending.size());
     if (n < 0) return console::ReadStatus::failure;
     if (n == 0) {
@@ -175,7 +177,23 @@ std::optional<std::string> PosixHost::environment(std::string_view name) const {
 void PosixHost::push_input(std::string_view bytes) { impl_->take_input(bytes); }
 
 void PosixHost::set_input_waiter(std::function<void(int fd)> waiter) {
+  if (!waiter) {
+    impl_->waiter = nullptr;
+    return;
+  }
+  impl_->waiter = [waiter = std::move(waiter)](int fd) {
+    waiter(fd);
+    return true;
+  };
+}
+
+void PosixHost::set_input_source(std::function<bool(int fd)> waiter) {
   impl_->waiter = std::move(waiter);
+}
+
+void PosixHost::become_console() {
+  impl_->input_terminal = true;
+  impl_->output_terminal = true;
 }
 
 void PosixHost::set_before_read(std::function<void()> hook) {

@@ -55,6 +55,16 @@ class PosixHost final : public console::Host {
   // Called with the input descriptor before each blocking read, so a window
   // can keep pumping its events until input is readable.
   void set_input_waiter(std::function<void(int fd)> waiter);
+  // The same for a waiter that may instead push a line typed elsewhere (in
+  // the window): it returns false then, and the host takes that line
+  // without reading the descriptor. True: read the descriptor.
+  void set_input_source(std::function<bool(int fd)> waiter);
+
+  // The window is the console: standard input and output count as the
+  // console's terminal (output echoed on the screen, the two sharing one
+  // console state) though neither is one, as when the program was started
+  // from a desktop with no terminal at all.
+  void become_console();
 
   // Called before each line is taken from standard input, whether or not
   // the bytes are already buffered (a sync point of the screen: snapshots

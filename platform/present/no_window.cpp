@@ -19,5 +19,7 @@ void Window::present(const Frame&, SyncReason) {}
 Window::Wait Window::wait_readable(int) { return Wait::readable; }
 void Window::pump() {}
 bool Window::closed() const { return false; }
+bool Window::takes_keys() const { return false; }
+std::string Window::take_typed() { return {}; }
 
 }  // namespace platform::present

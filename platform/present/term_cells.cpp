@@ -99,39 +99,116 @@ CellArea fit_cells(int columns, int rows) {
   return {std::max(1, rows * kColumns / kRows), rows};
 }
 
+namespace {
+
+// The rows of the screen as the area shows them: `kept` text rows, row
+// `left_out` (if any) taken out and the rows below it moved up by one.
+struct RowMap {
+  int left_out = -1;
+  int kept = kRows;
+
+  explicit RowMap(const CellArea& area) {
+    if (area.left_out_row >= 0 && area.left_out_row < kRows) {
+      left_out = area.left_out_row;
+      kept = kRows - 1;
+    }
+  }
+  // The place of text row r among the kept rows (the left-out row takes
+  // the place of the row below it).
+  int kept_row(int r) const { return left_out >= 0 && r > left_out ? r - 1 : r; }
+  int height_px() const { return kept * kCellPx; }
+  // The screen's pixel row for pixel row y of the kept rows.
+  int screen_y(int y) const { return left_out >= 0 && y >= left_out * kCellPx ? y + kCellPx : y; }
+};
+
+bool row_holds_character(const Frame& frame, int r) {
+  for (int c = 0; c < kColumns; ++c)
+    if (holds_character(frame.cells[static_cast<std::size_t>(r * kColumns + c)])) return true;
+  return false;
+}
+
+int lit_pixels_in_row(const Frame& frame, int r) {
+  int lit = 0;
+  const auto first = frame.pixels.begin() + r * kCellPx * kWidthPx;
+  for (auto p = first; p != first + kCellPx * kWidthPx; ++p) lit += *p != 0 ? 1 : 0;
+  return lit;
+}
+
+}  // namespace
+
+CellArea fit_frame(const Frame& frame, int columns, int rows) {
+  constexpr int kShortRows = kRows - 1;
+  if (columns < kColumns || rows != kShortRows) return fit_cells(columns, rows);
+  // Row 23 is the empty one between the tick values and the X label.
+  constexpr int kUsualGap = 23;
+  int chosen = -1;
+  int fewest = 0;
+  // Row 23 first, then the others from the bottom up.
+  std::array<int, kRows> order{};
+  order[0] = kUsualGap;
+  for (int i = 1, r = kRows - 1; i < kRows; --r)
+    if (r != kUsualGap) order[static_cast<std::size_t>(i++)] = r;
+  for (const int r : order) {
+    if (row_holds_character(frame, r)) continue;
+    const int lit = lit_pixels_in_row(frame, r);
+    if (chosen < 0 || lit < fewest) {
+      chosen = r;
+      fewest = lit;
+    }
+    if (lit == 0) break;
+  }
+  if (chosen < 0) return fit_cells(columns, rows);
+  return {.columns = kColumns, .rows = kShortRows, .left_out_row = chosen};
+}
+
 std::vector<std::string> render_cells(const Frame& frame, CellStyle style, CellArea area) {
   const int width = std::clamp(area.columns, 1, kMaxColumns);
   const int height = std::clamp(area.rows, 1, kMaxRows);
+  const RowMap rows(area);
   const DotShape shape = dot_shape(style);
   const int dots_across = width * shape.across;
   const int dots_down = height * shape.down;
 
-  // A cell that shows a character: its code, else -1 for dots.
+  // A terminal cell that shows a character: its code, else -1 for dots.
   std::vector<int> shown(static_cast<std::size_t>(width * height), -1);
+  // The screen's text cells whose characters are shown as characters.
+  std::array<bool, kColumns * kRows> as_text{};
+  const auto code_at = [&frame](int r, int c) {
+    return frame.cells[static_cast<std::size_t>(r * kColumns + c)];
+  };
   for (int r = 0; r < kRows; ++r) {
-    const int term_row = r * height / kRows;
+    if (r == rows.left_out) continue;
+    const int term_row = rows.kept_row(r) * height / rows.kept;
+    int* const line = shown.data() + term_row * width;
     for (int c = 0; c < kColumns;) {
-      if (!holds_character(frame.cells[static_cast<std::size_t>(r * kColumns + c)])) {
+      if (!holds_character(code_at(r, c))) {
         ++c;
         continue;
       }
+      int end = c;
+      while (end < kColumns && holds_character(code_at(r, end))) ++end;
       // A run of characters stays one word at the place its first cell
-      // maps to, whatever the scale.
-      int term_column = c * width / kColumns;
-      for (;
-           c < kColumns && holds_character(frame.cells[static_cast<std::size_t>(r * kColumns + c)]);
-           ++c, ++term_column) {
-        if (term_column < width)
-          shown[static_cast<std::size_t>(term_row * width + term_column)] =
-              frame.cells[static_cast<std::size_t>(r * kColumns + c)];
+      // maps to, whatever the scale, if it fits there whole with a free
+      // cell on either side.
+      const int first = c * width / kColumns;
+      const int length = end - c;
+      bool fits = first + length <= width;
+      for (int k = std::max(first - 1, 0); fits && k <= std::min(first + length, width - 1); ++k)
+        fits = line[k] < 0;
+      if (fits) {
+        for (int k = 0; k < length; ++k) {
+          line[first + k] = code_at(r, c + k);
+          as_text[static_cast<std::size_t>(r * kColumns + c + k)] = true;
+        }
       }
+      c = end;
     }
   }
 
-  // The glyphs of written characters are shown as characters, not as dots.
-  auto lit = [&frame](int x, int y) {
-    const u8 code = frame.cells[static_cast<std::size_t>((y / kCellPx) * kColumns + x / kCellPx)];
-    return !holds_character(code) && frame.pixels[static_cast<std::size_t>(y * kWidthPx + x)] != 0;
+  // The glyphs of characters shown as characters are not drawn as dots.
+  auto lit = [&frame, &as_text](int x, int y) {
+    return !as_text[static_cast<std::size_t>((y / kCellPx) * kColumns + x / kCellPx)] &&
+           frame.pixels[static_cast<std::size_t>(y * kWidthPx + x)] != 0;
   };
 
   std::vector<std::string> lines(static_cast<std::size_t>(height));
@@ -146,12 +223,12 @@ std::vector<std::string> render_cells(const Frame& frame, CellStyle style, CellA
       }
       unsigned bits = 0;
       for (int dy = 0; dy < shape.down; ++dy) {
-        const Span ys = dot_span(tr * shape.down + dy, dots_down, kHeightPx);
+        const Span ys = dot_span(tr * shape.down + dy, dots_down, rows.height_px());
         for (int dx = 0; dx < shape.across; ++dx) {
           const Span xs = dot_span(tc * shape.across + dx, dots_across, kWidthPx);
           bool any = false;
           for (int y = ys.first; y < ys.last && !any; ++y)
-            for (int x = xs.first; x < xs.last && !any; ++x) any = lit(x, y);
+            for (int x = xs.first; x < xs.last && !any; ++x) any = lit(x, rows.screen_y(y));
           if (any) bits |= 1U << static_cast<unsigned>(dy * shape.across + dx);
         }
       }
@@ -164,9 +241,11 @@ std::vector<std::string> render_cells(const Frame& frame, CellStyle style, CellA
 CellPosition map_cursor(const Frame& frame, CellArea area) {
   const int width = std::clamp(area.columns, 1, kMaxColumns);
   const int height = std::clamp(area.rows, 1, kMaxRows);
+  const RowMap rows(area);
   const int column = std::min<int>(frame.cursor_column, kColumns - 1);
-  const int row = std::min<int>(frame.cursor_row, kRows - 1);
-  return {column * width / kColumns, row * height / kRows};
+  const int row =
+      std::min(rows.kept_row(std::min<int>(frame.cursor_row, kRows - 1)), rows.kept - 1);
+  return {column * width / kColumns, row * height / rows.kept};
 }
 
 std::string encode_cells(const Frame& frame, CellStyle style, CellArea area) {

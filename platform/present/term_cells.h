@@ -22,6 +22,9 @@ enum class CellStyle : u8 { braille, blocks, ascii };
 struct CellArea {
   int columns = kColumns;
   int rows = kRows;
+  // A text row of the screen that is not shown (-1: every row is), so the
+  // other 24 stand one to a terminal row where the terminal has 24 rows.
+  int left_out_row = -1;
 };
 
 // Largest 80:25 area inside a terminal of `columns` x `rows`. A size of 0
@@ -29,7 +32,22 @@ struct CellArea {
 // grows beyond one dot per pixel of the screen: 320 x 100 cells.
 CellArea fit_cells(int columns, int rows);
 
+// The area for `frame` in a terminal of `columns` x `rows`. A terminal of
+// at least 80 columns and exactly 24 rows (the most common size, one short
+// of the screen's 25) shows the screen unsqueezed, one text cell to a
+// terminal cell, without one text row that holds no character: row 23 when
+// it is empty (it is in every graph the package draws), else the empty row
+// nearest the bottom, else the character-free row with the fewest lit
+// pixels. A screen with a character on every row is fitted like any other
+// size. Every other size gets fit_cells.
+CellArea fit_frame(const Frame& frame, int columns, int rows);
+
 // `area.rows` lines of exactly `area.columns` cells each, UTF-8, no escapes.
+// A run of written characters is shown as those characters when it fits
+// whole at the place its first cell maps to, with a free cell on either
+// side; otherwise (a terminal smaller than the screen, where words would
+// run into each other) its glyphs are drawn as dots like the rest of the
+// picture, so no shown word is ever two words run together.
 std::vector<std::string> render_cells(const Frame& frame, CellStyle style, CellArea area);
 
 // The terminal cell (0-based) that shows the emulated cursor's text cell.

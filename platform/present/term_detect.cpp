@@ -1,5 +1,6 @@
 #include "platform/present/term_detect.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -9,6 +10,7 @@ namespace platform::present {
 
 std::optional<TermGraphics> parse_terminal_setting(std::string_view value) {
   if (value == "sixel") return TermGraphics::sixel;
+  if (value == "kitty") return TermGraphics::kitty;
   if (value == "unicode") return kDefaultCharacters;
   if (value == "blocks") return TermGraphics::blocks;
   if (value == "braille") return TermGraphics::braille;
@@ -21,12 +23,14 @@ Hint hint_from_environment(const TermVariables& env) {
   if (env.tmux) return Hint::characters;
   const std::string_view term = env.term;
   if (term == "dumb" || term == "linux" || term == "vt100" || term == "vt220") return Hint::ascii;
-  // kitty has its own image protocol, not sixel.
-  if (term == "xterm-kitty") return Hint::characters;
+  // kitty and Ghostty show images their own way, not as sixel.
+  if (term == "xterm-kitty" || term == "xterm-ghostty") return Hint::kitty;
   if (term.starts_with("screen") || term.starts_with("tmux")) return Hint::characters;
   if (term.starts_with("foot") || term.starts_with("mlterm") || term.starts_with("contour"))
     return Hint::sixel;
   const std::string_view program = env.term_program;
+  if (program == "ghostty") return Hint::kitty;
+  // WezTerm has both; sixel is the older, wider-spread one.
   if (program == "WezTerm" || program == "mintty" || program == "iTerm.app") return Hint::sixel;
   if (program == "Apple_Terminal" || program == "vscode") return Hint::characters;
   return Hint::ask;
@@ -66,6 +70,24 @@ void take_reply(Replies& replies, std::string_view body, char final) {
   }
 }
 
+// A kitty graphics reply: ESC _ G, keys, ';', a message, ESC \. Error
+// replies carry a message of some length; a few hundred bytes is plenty.
+constexpr std::size_t kMaxGraphicsReply = 256;
+
+void take_graphics_reply(Replies& replies, std::string_view body) {
+  const std::size_t semicolon = body.find(';');
+  if (semicolon == std::string_view::npos) return;
+  const std::string_view keys = body.substr(0, semicolon);
+  // Only the answer to our question, which carries id 31.
+  bool ours = false;
+  for (std::size_t at = 0; at <= keys.size();) {
+    const std::size_t comma = std::min(keys.find(',', at), keys.size());
+    if (keys.substr(at, comma - at) == "i=31") ours = true;
+    at = comma + 1;
+  }
+  if (ours && body.substr(semicolon + 1) == "OK") replies.kitty = true;
+}
+
 }  // namespace
 
 void scan_replies(Replies& replies, std::string_view bytes) {
@@ -78,9 +100,32 @@ void scan_replies(Replies& replies, std::string_view bytes) {
       replies.typed += buffer[i++];
       continue;
     }
-    // Match ESC [ ? params final, as far as the bytes go.
     std::size_t j = i + 1;
     const auto at = [&](std::size_t k) { return k < buffer.size() ? buffer[k] : '\0'; };
+    if (at(j) == '_') {
+      // ESC _ G keys ; message ESC \: the kitty graphics reply, as far as
+      // the bytes go. Anything else is an escape the user typed.
+      const std::size_t end = buffer.find('\x1b', j + 1);
+      const bool graphics = j + 1 >= buffer.size() || at(j + 1) == 'G';
+      if (graphics && end == std::string::npos && buffer.size() - i < kMaxGraphicsReply) {
+        replies.pending = buffer.substr(i);
+        return;
+      }
+      if (graphics && end != std::string::npos && end - i < kMaxGraphicsReply) {
+        if (end + 1 >= buffer.size()) {
+          replies.pending = buffer.substr(i);
+          return;
+        }
+        if (at(end + 1) == '\\') {
+          take_graphics_reply(replies, std::string_view(buffer).substr(j + 2, end - j - 2));
+          i = end + 2;
+          continue;
+        }
+      }
+      replies.typed += buffer[i++];
+      continue;
+    }
+    // Match ESC [ ? params final, as far as the bytes go.
     bool matches = true;
     if (j < buffer.size()) matches = at(j) == '[';
     if (matches && j + 1 < buffer.size()) matches = at(j + 1) == '?';

@@ -15,17 +15,18 @@ namespace platform::present {
 using common::u16;
 using common::u8;
 
-enum class TermGraphics : u8 { sixel, braille, blocks, ascii };
+enum class TermGraphics : u8 { sixel, kitty, braille, blocks, ascii };
 
-// The characters used when sixel is out: quadrant blocks are in nearly
-// every monospaced font, braille in fewer.
+// The characters used when no picture can be sent: quadrant blocks are in
+// nearly every monospaced font, braille in fewer.
 inline constexpr TermGraphics kDefaultCharacters = TermGraphics::blocks;
 
-// WABRIN_TERMINAL: "sixel", "unicode" (the default characters), "blocks",
-// "braille" or "ascii". Anything else is no setting at all (nullopt); the
-// caller reports it.
+// WABRIN_TERMINAL: "sixel", "kitty" (the kitty graphics protocol),
+// "unicode" (the default characters), "blocks", "braille" or "ascii". Anything else is no setting
+// at all (nullopt); the caller reports it.
 std::optional<TermGraphics> parse_terminal_setting(std::string_view value);
-inline constexpr std::string_view kTerminalSettingValues = "sixel, unicode, blocks, braille, ascii";
+inline constexpr std::string_view kTerminalSettingValues =
+    "sixel, kitty, unicode, blocks, braille, ascii";
 
 // The environment variables that hint at the terminal.
 struct TermVariables {
@@ -36,7 +37,8 @@ struct TermVariables {
 
 enum class Hint : u8 {
   sixel,       // a terminal known to show sixel: still measured by the query
-  characters,  // settled: no sixel here (tmux, kitty, the Linux console...)
+  kitty,       // one known to show kitty-protocol images (kitty, Ghostty)
+  characters,  // settled: no pictures here (tmux, the Linux console...)
   ascii,       // settled: not even the block characters
   ask,         // nothing known: ask the terminal
 };
@@ -46,6 +48,7 @@ Hint hint_from_environment(const TermVariables& env);
 struct Replies {
   bool device_attributes = false;  // the DA reply came: the wait is over
   bool sixel = false;              // ... and it lists 4
+  bool kitty = false;              // the kitty graphics query was answered OK
   int graphics_width_px = 0;       // XTSMGRAPHICS geometry, 0 if none came
   int graphics_height_px = 0;
   std::string typed{};    // every byte that is not part of a reply, in order

@@ -1,9 +1,9 @@
 #pragma once
 // The one question put to the terminal at start-up, before the first
-// prompt: its sixel area (XTSMGRAPHICS) and its device attributes, sent in
-// that order because every terminal answers the second and its reply ends
-// the wait. The terminal is in non-canonical mode without echo meanwhile and
-// gets its termios back afterwards (also on a signal, through
+// prompt: whether it shows kitty-protocol images, its sixel area
+// (XTSMGRAPHICS) and its device attributes, sent in that order because
+// every terminal answers the last and its reply ends the wait. The terminal is in non-canonical
+// mode without echo meanwhile and gets its termios back afterwards (also on a signal, through
 // term_restore). Whatever the user typed meanwhile is in `typed`, for the
 // first console read.
 
@@ -15,7 +15,8 @@
 
 namespace platform::present {
 
-inline constexpr std::string_view kTerminalQuery = "\x1b[?2;1;0S\x1b[c";
+inline constexpr std::string_view kTerminalQuery =
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?2;1;0S\x1b[c";
 
 // Short enough not to be noticed at start-up when no answer comes, long
 // enough for a terminal at the far end of a network connection.

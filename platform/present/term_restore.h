@@ -1,7 +1,9 @@
 #pragma once
 // Puts the terminal back the way the program found it, whatever way the
 // program ends: normal exit, a fatal report, or SIGINT, SIGTERM, SIGHUP or
-// SIGQUIT. It remembers the input's termios at arm() and whether the
+// SIGQUIT; and while it is stopped by SIGTSTP (Ctrl-Z), after which the
+// alternate screen comes back and take_continued() says the picture must be
+// drawn again. It remembers the input's termios at arm() and whether the
 // terminal view has the alternate screen up; restore() shows the main
 // screen again, shows the cursor and restores the termios. The signal path
 // uses only async-signal-safe calls and then lets the signal end the
@@ -19,7 +21,13 @@ void arm(int input_fd, int output_fd);
 
 // The terminal view reports when it enters and leaves the alternate screen.
 void set_alternate_screen(bool on);
+// Whether pictures go as kitty-protocol images, which are deleted too.
+void set_kitty_pictures(bool on);
 bool alternate_screen();
+
+// True once after the program went on from a stop: the picture is gone
+// from the terminal and must be drawn again.
+bool take_continued();
 
 // Idempotent; safe to call when never armed.
 void restore();

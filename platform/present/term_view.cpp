@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/host/write_all.h"
+#include "platform/present/kitty.h"
 #include "platform/present/sixel.h"
 #include "platform/present/term_restore.h"
 
@@ -19,7 +20,8 @@ CellStyle cell_style(TermGraphics graphics) {
     case TermGraphics::braille: return CellStyle::braille;
     case TermGraphics::ascii: return CellStyle::ascii;
     case TermGraphics::blocks:
-    case TermGraphics::sixel: break;
+    case TermGraphics::sixel:
+    case TermGraphics::kitty: break;
   }
   return CellStyle::blocks;
 }
@@ -53,21 +55,27 @@ TermSize TermView::current_size() const {
 }
 
 std::string TermView::redraw(const Frame& frame, TermGraphics graphics, const TermSize& size) {
-  if (graphics == TermGraphics::sixel && sixel_fits(size)) {
+  const bool picture = graphics == TermGraphics::sixel || graphics == TermGraphics::kitty;
+  if (picture && sixel_fits(size)) {
     std::string out = "\x1b[?25l\x1b[H";
-    out += encode_sixel(frame);
-    // The cursor goes to the terminal cell over the emulated cursor's text
-    // cell, where the user's typing then appears. Unknown cell sizes are
-    // taken as 8 x 16, the doubled PC cell.
+    out += graphics == TermGraphics::sixel ? encode_sixel(frame) : encode_kitty(frame);
+    // The cursor goes to the terminal cell over the middle of the emulated
+    // cursor's text cell, where the user's typing then appears: the same
+    // line as in the character pictures, whatever the terminal's cell size
+    // (its top edge may lie in the terminal row above). Unknown cell sizes
+    // are taken as 8 x 16, the doubled PC cell.
     const int cell_w = size.columns > 0 && size.width_px > 0 ? size.width_px / size.columns : 8;
     const int cell_h = size.rows > 0 && size.height_px > 0 ? size.height_px / size.rows : 16;
-    const int column = std::min<int>(frame.cursor_column, kColumns - 1) * kCellPx;
-    const int row = std::min<int>(frame.cursor_row, kRows - 1) * 2 * kCellPx;
+    const int column = std::min<int>(frame.cursor_column, kColumns - 1) * kCellPx + kCellPx / 2;
+    const int row = std::min<int>(frame.cursor_row, kRows - 1) * 2 * kCellPx + kCellPx;
     out += cursor_to(row / std::max(cell_h, 1), column / std::max(cell_w, 1));
     out += "\x1b[?25h";
     return out;
   }
-  return encode_cells(frame, cell_style(graphics), fit_cells(size.columns, size.rows));
+  std::string out;
+  // A picture that no longer fits goes; the characters take its place.
+  if (graphics == TermGraphics::kitty) out = kKittyDelete;
+  return out + encode_cells(frame, cell_style(graphics), fit_frame(frame, size.columns, size.rows));
 }
 
 void TermView::present(const Frame& frame, SyncReason reason) {
@@ -108,9 +116,16 @@ void TermView::refresh_if_resized(const Frame& frame) {
   draw(frame);
 }
 
+void TermView::refresh(const Frame& frame) {
+  if (!alternate_ || !frame.graphics()) return;
+  drawn_size_ = {};  // clears the screen first
+  draw(frame);
+}
+
 void TermView::enter() {
   if (alternate_) return;
   // Record first: a signal arriving between the two must still leave it.
+  term_restore::set_kitty_pictures(options_.graphics == TermGraphics::kitty);
   term_restore::set_alternate_screen(true);
   write("\x1b[?1049h\x1b[2J\x1b[H");
   alternate_ = true;
@@ -118,6 +133,8 @@ void TermView::enter() {
 
 void TermView::leave() {
   if (!alternate_) return;
+  // A kitty picture outlives the screen it was put on unless deleted.
+  if (options_.graphics == TermGraphics::kitty) write(kKittyDelete);
   write("\x1b[?1049l\x1b[?25h");
   term_restore::set_alternate_screen(false);
   alternate_ = false;

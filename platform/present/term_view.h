@@ -45,6 +45,9 @@ class TermView final : public Presenter {
   // Draws `frame` again when the terminal's size changed since the last
   // picture (called while a read waits).
   void refresh_if_resized(const Frame& frame);
+  // Draws `frame` again whatever the size (the terminal lost the picture,
+  // as after the program was stopped and went on).
+  void refresh(const Frame& frame);
 
   // Leaves the alternate screen now (before a fatal report is written to
   // the same terminal, so the report stays readable afterwards).

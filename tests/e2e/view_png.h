@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace view_test {
@@ -15,11 +16,9 @@ struct Gray {
   std::vector<unsigned char> pixels;
 };
 
-inline Gray read_png(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
+// The image whose reading `image` has begun, as 8-bit grey; empty on failure.
+inline Gray finish_png(png_image& image) {
   Gray out;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
   image.format = PNG_FORMAT_GRAY;
   out.pixels.resize(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
@@ -29,6 +28,20 @@ inline Gray read_png(const std::string& path) {
   out.width = static_cast<int>(image.width);
   out.height = static_cast<int>(image.height);
   return out;
+}
+
+inline Gray read_png(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  return finish_png(image);
+}
+
+inline Gray read_png_bytes(std::string_view bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
+  return finish_png(image);
 }
 
 }  // namespace view_test

@@ -121,6 +121,44 @@ TEST(TerminalView, SigintInGraphicsModePutsTheTerminalBack) {
   EXPECT_TRUE(same_modes(child.terminal_settings(), child.initial_terminal_settings()));
 }
 
+// Ctrl-Z at the pause, under a shell with job control as a person has:
+// while the program is stopped the shell has its main screen and modes,
+// and when it goes on (fg) the graph is drawn again.
+TEST(TerminalView, StoppedAtAGraphTheShellGetsItsScreenBackAndTheGraphReturns) {
+  if (test_support::find_program("bash").empty()) GTEST_SKIP() << "no bash";
+  // The program is a job of its own; the test types a line to say fg.
+  const std::string script =
+      "\"$0\"; echo '[stopped]'; stty -g; read -r _; fg >/dev/null; echo '[ended]'";
+  test_support::Options options = on_terminal({{"WABRIN_TERMINAL", "blocks"}});
+  options.args = {"--norc", "--noprofile", "-m", "-c", script, kProgram};
+  Process child("bash", Channel::terminal, options);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.wait_for("AMPLITUDE OF SINE WAVE"));
+  child.send("1\n");
+  child.send(kAnswers);
+  ASSERT_TRUE(child.wait_for(kEnter));
+  const std::size_t shown = child.out().find(kEnter);
+  ASSERT_TRUE(child.wait_for("\x1b[?25h", shown)) << "the picture is drawn";
+  ASSERT_TRUE(child.wait_for("SINE WAVE", shown));
+  // The terminal's stop key, as the line discipline sends it to the job.
+  child.send("\x1a");
+  ASSERT_TRUE(child.wait_for("[stopped]", shown)) << child.out();
+  const std::size_t stopped = child.out().find("[stopped]", shown);
+  const std::string before_stop = child.out().substr(shown, stopped - shown);
+  EXPECT_NE(before_stop.find(kLeave), std::string::npos) << "main screen back for the shell";
+  EXPECT_NE(before_stop.find("\x1b[?25h", before_stop.find(kLeave)), std::string::npos)
+      << "cursor shown";
+  EXPECT_TRUE(same_modes(child.terminal_settings(), child.initial_terminal_settings()));
+  child.send("\n");  // fg
+  ASSERT_TRUE(child.wait_for(kEnter, stopped)) << "the alternate screen again";
+  const std::size_t back = child.out().find(kEnter, stopped);
+  ASSERT_TRUE(child.wait_for("SINE WAVE", back)) << "the graph drawn again";
+  ASSERT_TRUE(child.wait_for("\x1b[?25h", back));
+  // Still at the pause: the answers go on as before.
+  child.send("\n\n");
+  ASSERT_TRUE(child.wait_for("AMPLITUDE OF SINE WAVE", back)) << child.out().substr(back);
+}
+
 TEST(TerminalView, SignalDuringTheQuestionRestoresTheTermios) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);

@@ -73,10 +73,14 @@ class InTmux : public testing::Test {
     return test_support::eventually(ready, test_support::kWait, milliseconds(50));
   }
 
+  void graph_stands_where_the_screen_puts_it(int rows);
+
   std::optional<test_support::ScratchDir> dir_;
 };
 
-TEST_F(InTmux, GraphStandsWhereTheScreenPutsIt) {
+// The graph in a pane of 80 columns and `rows` rows (25, or 24 where the
+// empty text row 23 is left out and the rows below it move up by one).
+void InTmux::graph_stands_where_the_screen_puts_it(int rows) {
   const std::string program = test_support::built_program("wabrin");
   const fs::path shots = *dir_ / "shots";
   // No WABRIN_DISPLAY: inside tmux the choice is the terminal view in
@@ -84,10 +88,10 @@ TEST_F(InTmux, GraphStandsWhereTheScreenPutsIt) {
   // from the harness's clean environment, and the pane from the server's.
   const std::string command =
       "exec env WABRIN_SNAPSHOTS='" + shots.string() + "' '" + program + "'";
-  ASSERT_EQ(
-      tmux({"-f", "/dev/null", "new-session", "-d", "-s", "view", "-x", "80", "-y", "25", command})
-          .status(),
-      0);
+  ASSERT_EQ(tmux({"-f", "/dev/null", "new-session", "-d", "-s", "view", "-x", "80", "-y",
+                  std::to_string(rows), command})
+                .status(),
+            0);
   ASSERT_TRUE(wait_until([&] {
     return pane().find("AMPLITUDE OF SINE WAVE =") != std::string::npos;
   })) << pane();
@@ -99,14 +103,17 @@ TEST_F(InTmux, GraphStandsWhereTheScreenPutsIt) {
   const auto screen = lines_of(test_support::read_file(shots / "screen-0001.txt"));
   const auto shown = lines_of(pane());
   ASSERT_GE(screen.size(), 25u);
-  // Every character of the graph (title, labels, tick values) in its cell.
+  // Every character of the graph (title, labels, tick values) in its own
+  // cell, as written: no two text rows merged, nothing squeezed.
+  const auto pane_row = [rows](int r) { return rows == 24 && r > 23 ? r - 1 : r; };
   int characters = 0;
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c) {
       const char32_t want = at(screen, r, c);
       if (want == U' ') continue;
       ++characters;
-      EXPECT_EQ(at(shown, r, c), want) << "cell " << c << "," << r;
+      EXPECT_NE(rows == 24 && r == 23, true) << "the row left out holds " << c;
+      EXPECT_EQ(at(shown, pane_row(r), c), want) << "cell " << c << "," << r;
     }
   EXPECT_GT(characters, 40) << "title, labels and tick values";
   // The frame runs from pixel (64, 16) to (607, 167): cells (8, 2) to (75, 20).
@@ -131,5 +138,9 @@ TEST_F(InTmux, GraphStandsWhereTheScreenPutsIt) {
   EXPECT_NE(text.find("TITLE OF GRAPH"), std::string::npos) << text;
   EXPECT_NE(text.rfind("AMPLITUDE OF SINE WAVE ="), text.find("AMPLITUDE OF SINE WAVE =")) << text;
 }
+
+TEST_F(InTmux, GraphStandsWhereTheScreenPutsIt) { graph_stands_where_the_screen_puts_it(25); }
+
+TEST_F(InTmux, TwentyFourRowsShowTheGraphUnsqueezed) { graph_stands_where_the_screen_puts_it(24); }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/present/sdl/window.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -218,6 +219,105 @@ TEST_F(WindowOnX, WaitingEndsWhenInputArrivesOrEnds) {
   EXPECT_EQ(window->wait_readable(fds[0]), Window::Wait::readable);
   ::close(fds[0]);
   EXPECT_FALSE(window->closed());
+}
+
+// xdotool on the virtual display: real X key events for the window.
+class TypingOnX : public WindowOnX {
+ protected:
+  void SetUp() override {
+    WindowOnX::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (test_support::find_program("xdotool").empty())
+      GTEST_SKIP() << "xdotool missing (scripts/setup.sh installs it)";
+  }
+  bool xdotool(std::vector<std::string> args) {
+    return test_support::run("xdotool", "",
+                             {.args = std::move(args), .env = {{"DISPLAY", display_->name()}}})
+               .status() == 0;
+  }
+  // Gives the program's window the keyboard (there is no window manager).
+  bool focus() {
+    return xdotool(
+        {"search", "--sync", "--onlyvisible", "--name", "^wabrin$", "windowfocus", "--sync"});
+  }
+  // Types an answer and Enter (xdotool types a newline as a key that is no
+  // Return, so Return is sent as a key).
+  bool answer(const std::string& text) {
+    return (text.empty() || xdotool({"type", "--delay", "20", text})) && xdotool({"key", "Return"});
+  }
+};
+
+// Real X key events typed into the window: a whole cycle answered there,
+// with standard input a terminal on which nothing is typed. Backspace takes
+// back, the pause's command stands on the graph where it was typed, and
+// Ctrl-Z then Enter ends the input.
+TEST_F(TypingOnX, AWholeCycleTypedInTheWindow) {
+  namespace fs = std::filesystem;
+  const fs::path shots = *scratch_ / "shots";
+  test_support::Process child(test_support::built_program("wabrin"),
+                              test_support::Channel::terminal,
+                              {.env = {{"WABRIN_DISPLAY", "window"},
+                                       {"WABRIN_SNAPSHOTS", shots.string()},
+                                       {"COMSPEC", "/bin/true"},
+                                       {"DISPLAY", display_->name()}},
+                               .error_on_terminal = true});
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.wait_for("AMPLITUDE OF SINE WAVE = ")) << child.out();
+  ASSERT_TRUE(focus());
+  // Amplitude 2, typed with a slip taken back.
+  ASSERT_TRUE(xdotool({"type", "--delay", "20", "2x"}));
+  ASSERT_TRUE(xdotool({"key", "--delay", "20", "BackSpace", "Return"}));
+  const std::pair<const char*, const char*> steps[] = {{"<Y/N>", "N"},
+                                                       {"X LABEL IS", "Time"},
+                                                       {"Y LABEL IS", "Amplitude"},
+                                                       {"TITLE OF GRAPH", "Sine wave"}};
+  for (const auto& [prompt, text] : steps) {
+    ASSERT_TRUE(child.wait_for(prompt)) << child.out();
+    ASSERT_TRUE(answer(text));
+  }
+  ASSERT_TRUE(child.wait_until([&] { return fs::exists(shots / "screen-0001.txt"); }))
+      << child.out();
+  ASSERT_TRUE(answer("hello there"));
+  ASSERT_TRUE(child.wait_until([&] { return fs::exists(shots / "screen-0002.txt"); }))
+      << child.out();
+  ASSERT_TRUE(answer(""));
+  const std::size_t first = child.out().find("AMPLITUDE OF SINE WAVE");
+  ASSERT_TRUE(child.wait_for("AMPLITUDE OF SINE WAVE", first + 1)) << child.out();
+  ASSERT_TRUE(xdotool({"key", "--delay", "20", "ctrl+z", "Return"}));
+  const test_support::Result& r = child.wait_exit();
+  EXPECT_EQ(r.status(), 1) << r.out;
+  EXPECT_NE(r.out.find("F6501"), std::string::npos) << "end of input: " << r.out;
+
+  // Amplitude 2 gives tick values down to -2.0 (an amplitude read as "2x"
+  // would have stopped the program); the title as typed.
+  const std::string cells = test_support::read_file(shots / "screen-0001.txt");
+  EXPECT_NE(cells.find("-2.0"), std::string::npos) << cells;
+  EXPECT_NE(cells.substr(0, 80).find("Sine wave"), std::string::npos) << cells;
+  const std::string second = test_support::read_file(shots / "screen-0002.txt");
+  EXPECT_EQ(second.substr(81, 11), "hello there") << "the command stands where it was typed";
+}
+
+// Started with no terminal at all (standard input /dev/null, as a desktop's
+// launcher does), the window is the only keyboard: the dialogue is
+// answered there, and Ctrl-C in it stops the program as SIGINT does.
+TEST_F(TypingOnX, WithoutATerminalTheWindowIsTheKeyboardAndCtrlCStops) {
+  namespace fs = std::filesystem;
+  const fs::path shots = *scratch_ / "shots";
+  test_support::Process child(test_support::built_program("wabrin"), test_support::Channel::pipes,
+                              {.env = {{"WABRIN_DISPLAY", "window"},
+                                       {"WABRIN_SNAPSHOTS", shots.string()},
+                                       {"DISPLAY", display_->name()}},
+                               .input = test_support::Redirect::existing("/dev/null")});
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(focus());
+  for (const char* text : {"1", "N", "Time", "Amplitude", "Sine wave"}) ASSERT_TRUE(answer(text));
+  EXPECT_TRUE(child.wait_until([&] { return fs::exists(shots / "screen-0001.txt"); }))
+      << "the pause, answered in the window: " << child.out();
+  ASSERT_TRUE(xdotool({"key", "ctrl+c"}));
+  const test_support::Result& r = child.wait_exit();
+  EXPECT_EQ(r.signal, SIGINT) << r.err;
+  // The console state of a terminal: each answer's line end comes with its read.
+  EXPECT_NE(r.out.find("TITLE OF GRAPH\r\n \r\n"), std::string::npos) << r.out;
 }
 
 #if WABRIN_TEST_XLIB

@@ -167,8 +167,10 @@ TEST(TermCells, WrittenCharactersShowAsThemselvesAtEveryScale) {
       // Twice as big: each word starts where its first cell maps to, and
       // the rest of its cells' area is blank, not a blot of glyph dots.
       {.area = {160, 50}, .row = 44, .want_prefix = "      0.5           1   2   "},
-      // Half size: 3 * 40 / 80 = 1, 10 * 40 / 80 = 5, 12 * 40 / 80 = 6.
-      {.area = {40, 12}, .row = 10, .want_prefix = " 0.5 12"},
+      // Half size: 3 * 40 / 80 = 1, 10 * 40 / 80 = 5, 12 * 40 / 80 = 6:
+      // "2" would touch "1" and read "12", so its glyph is drawn as dots
+      // (the lower half of its 16-pixel-wide cell's left dot column).
+      {.area = {40, 12}, .row = 10, .want_prefix = " 0.5 1\u2596"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.area.columns << "x" << r.area.rows);
@@ -176,6 +178,71 @@ TEST(TermCells, WrittenCharactersShowAsThemselvesAtEveryScale) {
     EXPECT_EQ(lines[static_cast<std::size_t>(r.row)].substr(0, r.want_prefix.size()),
               r.want_prefix);
   }
+}
+
+TEST(TermCells, TwentyFourRowsLeaveOutARowWithoutCharacters) {
+  // The shape of every graph: text on rows 0, 1, 22 and 24, row 23 empty.
+  const auto graph = [] {
+    auto f = graphics_frame();
+    put_text(*f, 0, 28, "TITLE");
+    put_text(*f, 1, 2, "1.0");
+    put_text(*f, 22, 8, "0");
+    put_text(*f, 24, 30, "TIME");
+    return f;
+  };
+  auto usual = graph();
+  auto busy_gap = graph();
+  put_text(*busy_gap, 23, 0, "x");  // row 23 holds a character: row 21 is the lowest empty one
+  auto lines_in_gap = graph();
+  set_pixel(*lines_in_gap, 5, 23 * kCellPx);  // dots on 23, none on 21: 21 loses nothing
+  auto crowded = graphics_frame();
+  for (int r = 0; r < kRows; ++r) put_text(*crowded, r, 0, "y");
+  auto dotted = graphics_frame();
+  for (int r = 0; r < kRows; ++r) set_pixel(*dotted, r, r * kCellPx + 1);
+  for (int x = 0; x < 9; ++x) set_pixel(*dotted, x, 23 * kCellPx + 3);  // row 23 has the most
+  struct Row {
+    const char* what;
+    const Frame* frame;
+    int columns, rows;
+    CellArea want;
+  };
+  const Row rows[] = {
+      {"the usual 80 x 24", usual.get(), 80, 24, {80, 24, 23}},
+      {"wider: still one cell to a cell", usual.get(), 132, 24, {80, 24, 23}},
+      {"80 x 25 shows every row", usual.get(), 80, 25, {80, 25, -1}},
+      {"too narrow: fitted", usual.get(), 79, 24, {76, 24, -1}},
+      {"row 23 written on", busy_gap.get(), 80, 24, {80, 24, 21}},
+      {"row 23 has dots", lines_in_gap.get(), 80, 24, {80, 24, 21}},
+      {"every row has dots: the fewest, lowest", dotted.get(), 80, 24, {80, 24, 24}},
+      {"a character on every row: fitted", crowded.get(), 80, 24, {76, 24, -1}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const CellArea area = fit_frame(*r.frame, r.columns, r.rows);
+    EXPECT_EQ(area.columns, r.want.columns);
+    EXPECT_EQ(area.rows, r.want.rows);
+    EXPECT_EQ(area.left_out_row, r.want.left_out_row);
+  }
+
+  // One text cell to a terminal cell: every character where it was
+  // written, the rows below the one left out moved up by one, and their
+  // dots with them.
+  set_pixel(*usual, 97, 24 * kCellPx);       // text row 24, top-left quadrant of cell 12
+  set_pixel(*usual, 200, 22 * kCellPx + 7);  // text row 22, bottom-left quadrant of cell 25
+  const auto lines = render_cells(*usual, CellStyle::blocks, {80, 24, 23});
+  ASSERT_EQ(lines.size(), 24u);
+  EXPECT_EQ(decode(lines[0]).substr(28, 5), U"TITLE");
+  EXPECT_EQ(decode(lines[1]).substr(2, 3), U"1.0");
+  EXPECT_EQ(decode(lines[22])[8], U'0');
+  EXPECT_EQ(decode(lines[22])[25], U'\u2596');
+  EXPECT_EQ(decode(lines[23]).substr(30, 4), U"TIME");
+  EXPECT_EQ(decode(lines[23])[12], U'\u2598');
+  // The cursor on a row below the gap moves up with its row.
+  usual->cursor_row = 24;
+  usual->cursor_column = 3;
+  const CellPosition cursor = map_cursor(*usual, {80, 24, 23});
+  EXPECT_EQ(cursor.row, 23);
+  EXPECT_EQ(cursor.column, 3);
 }
 
 TEST(TermCells, ControlBytesFromTheScreenNeverReachTheTerminal) {

@@ -14,6 +14,7 @@ TEST(TermDetect, TerminalSetting) {
   };
   const Row rows[] = {
       {.value = "sixel", .want = TermGraphics::sixel},
+      {.value = "kitty", .want = TermGraphics::kitty},
       {.value = "unicode", .want = kDefaultCharacters},
       {.value = "blocks", .want = TermGraphics::blocks},
       {.value = "braille", .want = TermGraphics::braille},
@@ -39,7 +40,10 @@ TEST(TermDetect, EnvironmentHints) {
       {.env = {.term = "xterm-256color", .tmux = true}, .want = Hint::characters},
       {.env = {.term = "foot", .tmux = true}, .want = Hint::characters},  // tmux wins
       {.env = {.term = "screen-256color"}, .want = Hint::characters},
-      {.env = {.term = "xterm-kitty"}, .want = Hint::characters},
+      {.env = {.term = "xterm-kitty"}, .want = Hint::kitty},
+      {.env = {.term = "xterm-ghostty"}, .want = Hint::kitty},
+      {.env = {.term = "xterm-256color", .term_program = "ghostty"}, .want = Hint::kitty},
+      {.env = {.term = "xterm-kitty", .tmux = true}, .want = Hint::characters},
       {.env = {.term = "foot"}, .want = Hint::sixel},
       {.env = {.term = "mlterm"}, .want = Hint::sixel},
       {.env = {.term = "xterm-256color", .term_program = "WezTerm"}, .want = Hint::sixel},
@@ -58,6 +62,7 @@ TEST(TermDetect, RepliesArePickedOutOfTypedBytes) {
     std::vector<std::string> chunks;
     bool device_attributes = false;
     bool sixel = false;
+    bool kitty = false;
     int width_px = 0;
     int height_px = 0;
     std::string typed = "";
@@ -90,6 +95,22 @@ TEST(TermDetect, RepliesArePickedOutOfTypedBytes) {
       {.chunks = {"\x1b[?" + std::string(200, '9') + "c"},
        .device_attributes = false,
        .typed = "\x1b[?" + std::string(200, '9') + "c"},
+      // kitty: the graphics reply before the device attributes, split
+      // anywhere, typing around it.
+      {.chunks = {"1\x1b_Gi=31;OK\x1b\\\x1b[?62;c\n"},
+       .device_attributes = true,
+       .kitty = true,
+       .typed = "1\n"},
+      {.chunks = {"\x1b", "_G", "i=31", ";O", "K\x1b", "\\", "\x1b[?62;c"},
+       .device_attributes = true,
+       .kitty = true},
+      // A refusal, or an answer about another image, is no kitty support.
+      {.chunks = {"\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;c"}, .device_attributes = true},
+      {.chunks = {"\x1b_Gi=7;OK\x1b\\\x1b[?62;c"}, .device_attributes = true},
+      // An escape the user typed that only starts like one stays typing;
+      // an endless one too.
+      {.chunks = {"\x1b_x\x1b[?62;c"}, .device_attributes = true, .typed = "\x1b_x"},
+      {.chunks = {"\x1b_G" + std::string(300, 'a')}, .typed = "\x1b_G" + std::string(300, 'a')},
       // A parameter too big for an int is ignored.
       {.chunks = {"\x1b[?99999999999999999999;4c"}, .device_attributes = true, .sixel = true},
   };
@@ -100,6 +121,7 @@ TEST(TermDetect, RepliesArePickedOutOfTypedBytes) {
     finish_replies(replies);
     EXPECT_EQ(replies.device_attributes, r.device_attributes);
     EXPECT_EQ(replies.sixel, r.sixel);
+    EXPECT_EQ(replies.kitty, r.kitty);
     EXPECT_EQ(replies.graphics_width_px, r.width_px);
     EXPECT_EQ(replies.graphics_height_px, r.height_px);
     EXPECT_EQ(replies.typed, r.typed);

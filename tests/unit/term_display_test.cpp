@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/display.h"
+#include "platform/display/window_typing.h"
 #include "tests/support/scripted_host.h"
 
 namespace platform::display_detail {
@@ -82,6 +83,8 @@ TEST(TermDisplay, TerminalPlanAndItsSettlement) {
   present::Replies sixel_reply{.device_attributes = true, .sixel = true};
   present::Replies plain_reply{.device_attributes = true, .sixel = false};
   present::Replies silence{};
+  present::Replies kitty_reply{.device_attributes = true, .kitty = true};
+  present::Replies both_reply{.device_attributes = true, .sixel = true, .kitty = true};
   struct Row {
     const char* what;
     std::optional<TermGraphics> setting;
@@ -162,6 +165,41 @@ TEST(TermDisplay, TerminalPlanAndItsSettlement) {
        .want_ask = true,
        .replies = silence,
        .want = TermGraphics::sixel},
+      {.what = "unknown, answers the kitty query",
+       .setting = std::nullopt,
+       .hint = Hint::ask,
+       .can_ask = true,
+       .want_ask = true,
+       .replies = kitty_reply,
+       .want = TermGraphics::kitty},
+      {.what = "both offered: sixel first",
+       .setting = std::nullopt,
+       .hint = Hint::kitty,
+       .can_ask = true,
+       .want_ask = true,
+       .replies = both_reply,
+       .want = TermGraphics::sixel},
+      {.what = "known kitty terminal, silent",
+       .setting = std::nullopt,
+       .hint = Hint::kitty,
+       .can_ask = true,
+       .want_ask = true,
+       .replies = silence,
+       .want = TermGraphics::kitty},
+      {.what = "known kitty terminal, input not a terminal",
+       .setting = std::nullopt,
+       .hint = Hint::kitty,
+       .can_ask = false,
+       .want_ask = false,
+       .replies = silence,
+       .want = TermGraphics::kitty},
+      {.what = "named kitty that answers without it",
+       .setting = std::nullopt,
+       .hint = Hint::kitty,
+       .can_ask = true,
+       .want_ask = true,
+       .replies = plain_reply,
+       .want = TermGraphics::blocks},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -242,6 +280,71 @@ TEST(TermDisplay, ViewHostLetsTheViewSeeTheDialogue) {
   EXPECT_EQ(line, "N\r\n");
   EXPECT_EQ(answers.text, "1\r\n");
   EXPECT_EQ(plain.read_line(line, 132), console::ReadStatus::end_of_input);
+}
+
+// Keys typed in the window: what the screen shows as they are typed, and
+// the lines the console then reads, as a terminal would give them.
+TEST(WindowTyping, KeysBecomeEchoAndLines) {
+  struct Row {
+    const char* what;
+    std::string keys;
+    std::string echo;
+    std::vector<std::string> lines;
+    std::string left = "";  // typed but not ended
+    bool interrupt = false;
+  };
+  const Row rows[] = {
+      {.what = "a line", .keys = "1.5\r", .echo = "1.5\r\n", .lines = {"1.5\r\n"}},
+      {.what = "an empty line", .keys = "\r", .echo = "\r\n", .lines = {"\r\n"}},
+      {.what = "Backspace takes back, off the screen too",
+       .keys = "2x\b\r",
+       .echo = "2x\b \b\r\n",
+       .lines = {"2\r\n"}},
+      {.what = "Backspace at the line's start does nothing",
+       .keys = "\b\bN\r",
+       .echo = "N\r\n",
+       .lines = {"N\r\n"}},
+      {.what = "Ctrl-Z then Enter: the end-of-input line",
+       .keys = "\x1a\r",
+       .echo = "^Z\r\n",
+       .lines = {"\x1a\r\n"}},
+      {.what = "the mark taken back takes its two cells",
+       .keys = "a\x1a\b\r",
+       .echo = "a^Z\b\b  \b\b\r\n",
+       .lines = {"a\r\n"}},
+      {.what = "other controls and bytes beyond ASCII are not taken",
+       .keys = "a\t\x1b\x7f\xc3\xa9"
+               "b\r",
+       .echo = "ab\r\n",
+       .lines = {"ab\r\n"}},
+      {.what = "two lines, and one begun",
+       .keys = "Time\rAmp\rSi",
+       .echo = "Time\r\nAmp\r\nSi",
+       .lines = {"Time\r\n", "Amp\r\n"},
+       .left = "Si"},
+      {.what = "Ctrl-C", .keys = "ab\x03", .echo = "ab^C\r\n", .lines = {}, .interrupt = true},
+      {.what = "a line holds 130 characters",
+       .keys = std::string(135, 'y') + "\r",
+       .echo = std::string(130, 'y') + "\r\n",
+       .lines = {std::string(130, 'y') + "\r\n"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    WindowTyping typing;
+    std::string echo;
+    std::vector<std::string> lines;
+    bool interrupt = false;
+    for (const char key : r.keys) {
+      const TypedKey k = typing.take(key);
+      echo += k.echo;
+      if (!k.line.empty()) lines.push_back(k.line);
+      interrupt = interrupt || k.interrupt;
+    }
+    EXPECT_EQ(echo, r.echo);
+    EXPECT_EQ(lines, r.lines);
+    EXPECT_EQ(typing.partial(), r.left);
+    EXPECT_EQ(interrupt, r.interrupt);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "platform/present/kitty.h"
 #include "platform/present/term_restore.h"
 
 namespace platform::present {
@@ -123,15 +124,42 @@ TEST(TermViewRedraw, SixelOnlyWhereItFits) {
     SCOPED_TRACE(r.what);
     const std::string out = TermView::redraw(*frame, TermGraphics::sixel, r.size);
     EXPECT_EQ(out.find("\x1bP0;0;0q") != std::string::npos, r.sixel);
+    // A kitty picture has the same size and the same rule; where it does
+    // not fit, the picture before is deleted and characters drawn.
+    const std::string kitty = TermView::redraw(*frame, TermGraphics::kitty, r.size);
+    EXPECT_EQ(kitty.find("\x1b_Ga=T") != std::string::npos, r.sixel);
+    EXPECT_NE(kitty.find(kKittyDelete), std::string::npos);
+    EXPECT_EQ(kitty.find("\x1b[2K") != std::string::npos, !r.sixel) << "character rows";
   }
-  // The cursor after the image sits over the emulated cursor's cell: 10 x 20
-  // px cells, text cell (1, 0) at image pixel (8, 0).
+  // The cursor after the image sits over the middle of the emulated
+  // cursor's cell: 10 x 20 px cells, text cell (1, 0) centred at image
+  // pixel (12, 8).
   EXPECT_TRUE(
-      TermView::redraw(*frame, TermGraphics::sixel, rows[0].size).ends_with("\x1b[1;1H\x1b[?25h"));
+      TermView::redraw(*frame, TermGraphics::sixel, rows[0].size).ends_with("\x1b[1;2H\x1b[?25h"));
   frame->cursor_row = 24;
-  frame->cursor_column = 79;  // pixel (632, 384) in the doubled image
+  frame->cursor_column = 79;  // centred at pixel (636, 392) in the doubled image
   EXPECT_TRUE(TermView::redraw(*frame, TermGraphics::sixel, rows[0].size)
                   .ends_with("\x1b[20;64H\x1b[?25h"));
+}
+
+// After the pause's prompt the cursor is at the start of text row 1, where
+// the answer is typed: the sixel picture leaves the terminal's cursor on
+// the same line as the block picture does, for any cell size.
+TEST(TermViewRedraw, SixelAndBlocksLeaveTheCursorOnTheSameLine) {
+  auto frame = std::make_unique<Frame>();
+  frame->mode = video::kModeGraphics;
+  frame->cursor_row = 1;
+  frame->cursor_column = 0;
+  const std::string blocks = TermView::redraw(*frame, TermGraphics::blocks, {80, 25});
+  ASSERT_TRUE(blocks.ends_with("\x1b[2;1H\x1b[?25h"));
+  for (const auto& [cell_w, cell_h] : {std::pair{8, 16}, std::pair{9, 18}, std::pair{10, 20},
+                                       std::pair{6, 13}, std::pair{9, 17}, std::pair{12, 24}}) {
+    SCOPED_TRACE(testing::Message() << cell_w << " x " << cell_h);
+    const TermSize size{
+        .columns = 100, .rows = 40, .width_px = 100 * cell_w, .height_px = 40 * cell_h};
+    EXPECT_TRUE(
+        TermView::redraw(*frame, TermGraphics::sixel, size).ends_with("\x1b[2;1H\x1b[?25h"));
+  }
 }
 
 }  // namespace

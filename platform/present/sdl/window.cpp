@@ -20,13 +20,14 @@ constexpr common::u32 kBlack = 0xFF000000u;
 constexpr int kPollMs = 30;
 constexpr common::u64 kRefreshMs = 250;
 
-struct SdlWindow final : WindowBackend {
+struct SdlWindow final : WindowBackendV2 {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   WindowShape shape = WindowShape::doubled;
   bool closed_ = false;
   bool stale = true;  // the window needs drawing
+  std::string typed;  // console bytes of the keys typed, not yet taken
   common::u64 last_render_ms = 0;
   std::array<common::u32, kWidthPx * kHeightPx> rgba{};
 
@@ -77,7 +78,14 @@ struct SdlWindow final : WindowBackend {
         // Uncovered, resized or shown again: the picture is drawn anew.
         stale = true;
         break;
+      case SDL_TEXTINPUT:
+        // What the key produced, Shift and layout applied; the console
+        // takes printable ASCII, as its font shows nothing else.
+        for (const char* c = e.text.text; *c != '\0'; ++c)
+          if (*c >= 32 && *c <= 126) typed += *c;
+        break;
       case SDL_KEYDOWN:
+        key(e.key.keysym);
         if (e.key.keysym.sym == SDLK_F4) {
           shape = shape == WindowShape::doubled ? WindowShape::four_three : WindowShape::doubled;
           SDL_SetWindowMinimumSize(window, kWidthPx, shape == WindowShape::doubled ? 400 : 480);
@@ -86,6 +94,22 @@ struct SdlWindow final : WindowBackend {
         break;
       default: break;
     }
+  }
+
+  // The keys that give no text: the line end, the take-back and the two
+  // control keys the console knows.
+  void key(const SDL_Keysym& k) {
+    const bool control = (k.mod & KMOD_CTRL) != 0;
+    if (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) typed += '\r';
+    if (k.sym == SDLK_BACKSPACE) typed += '\b';
+    if (control && k.sym == SDLK_z) typed += '\x1a';
+    if (control && k.sym == SDLK_c) typed += '\x03';
+  }
+
+  std::string take_typed() override {
+    std::string out;
+    out.swap(typed);
+    return out;
   }
 
   void present(const Frame& frame, SyncReason reason) override {
@@ -98,6 +122,7 @@ struct SdlWindow final : WindowBackend {
     while (true) {
       pump();
       if (closed_) return Window::Wait::closed;
+      if (!typed.empty()) return Window::Wait::typed;
       pollfd ready{fd, POLLIN, 0};
       const int n = ::poll(&ready, 1, kPollMs);
       // Readable, ended or broken: the read that follows tells which.
@@ -123,7 +148,7 @@ struct SdlWindow final : WindowBackend {
   }
 };
 
-WindowBackend* open_window(const WindowOptions& options, std::string& error) {
+WindowBackendV2* open_window(const WindowOptions& options, std::string& error) {
   // The program's own handlers restore the terminal on SIGINT and friends;
   // SDL must not replace them with its quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -165,6 +190,8 @@ WindowBackend* open_window(const WindowOptions& options, std::string& error) {
     return nullptr;
   }
   impl->upload(Frame{}, false);
+  // Keys typed in the window are console input.
+  SDL_StartTextInput();
   impl->pump();
   return impl.release();
 }
@@ -173,8 +200,14 @@ WindowBackend* open_window(const WindowOptions& options, std::string& error) {
 
 }  // namespace platform::present
 
-// The one symbol the module shows; everything else stays inside it.
+// The two symbols the module shows (the first for programs of an older make);
+// everything else stays inside it.
 extern "C" WABRIN_WINDOW_EXPORT platform::present::WindowBackend* wabrin_window_open_v1(
+    const platform::present::WindowOptions& options, std::string& error) {
+  return platform::present::open_window(options, error);
+}
+
+extern "C" WABRIN_WINDOW_EXPORT platform::present::WindowBackendV2* wabrin_window_open_v2(
     const platform::present::WindowOptions& options, std::string& error) {
   return platform::present::open_window(options, error);
 }

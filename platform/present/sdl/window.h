@@ -38,9 +38,17 @@ class Window final : public Presenter {
 
   void present(const Frame& frame, SyncReason reason) override;
 
-  enum class Wait : u8 { readable, closed };
-  // Returns once `fd` is readable (or has ended) or the user closed the window.
+  enum class Wait : u8 { readable, closed, typed };
+  // Returns once `fd` is readable (or has ended), the user closed the
+  // window, or keys were typed in it (take_typed()). A negative `fd` is
+  // never readable: only the window can end the wait.
   Wait wait_readable(int fd);
+  // Whether keys typed in the window reach the program (a module of an
+  // older make shows the screen only).
+  bool takes_keys() const;
+  // The keys typed since the last call, as console bytes: printable ASCII
+  // as itself, Enter '\r', Backspace '\b', Ctrl-Z 0x1A, Ctrl-C 0x03.
+  std::string take_typed();
   // Handles the events already queued, without waiting.
   void pump();
   bool closed() const;

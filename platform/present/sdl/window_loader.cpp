@@ -65,8 +65,13 @@ std::string module_path() {
 
 // Loaded once and kept for the life of the process: SDL keeps threads and
 // handlers of its own that must not lose their code under them.
-OpenWindowBackend load(std::string& error) {
-  static OpenWindowBackend entry = nullptr;
+struct Entries {
+  OpenWindowBackend v1 = nullptr;
+  OpenWindowBackendV2 v2 = nullptr;
+};
+
+Entries load(std::string& error) {
+  static Entries entry;
   static std::string failure;
   static bool tried = false;
   if (!tried) {
@@ -83,10 +88,11 @@ OpenWindowBackend load(std::string& error) {
       failure = "the window module " + common::escaped(path) + " is not this program's (no " +
                 kWindowModuleEntry + ")";
     } else {
-      entry = reinterpret_cast<OpenWindowBackend>(symbol);
+      entry.v1 = reinterpret_cast<OpenWindowBackend>(symbol);
+      entry.v2 = reinterpret_cast<OpenWindowBackendV2>(::dlsym(module, kWindowModuleEntryV2));
     }
   }
-  if (entry == nullptr) error = failure;
+  if (entry.v1 == nullptr) error = failure;
   return entry;
 }
 
@@ -94,6 +100,7 @@ OpenWindowBackend load(std::string& error) {
 
 struct Window::Impl {
   std::unique_ptr<WindowBackend> backend;
+  WindowBackendV2* keys = nullptr;  // the same object, when it takes keys
 };
 
 // The build has the window when its module lies beside the program; looking
@@ -104,11 +111,17 @@ bool Window::built_in() {
 }
 
 std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& error) {
-  const OpenWindowBackend open_backend = load(error);
-  if (open_backend == nullptr) return nullptr;
-  std::unique_ptr<WindowBackend> backend(open_backend(options, error));
-  if (!backend) return nullptr;
-  return std::unique_ptr<Window>(new Window(std::make_unique<Impl>(Impl{std::move(backend)})));
+  const Entries entries = load(error);
+  if (entries.v1 == nullptr) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  if (entries.v2 != nullptr) {
+    impl->keys = entries.v2(options, error);
+    impl->backend.reset(impl->keys);
+  } else {
+    impl->backend.reset(entries.v1(options, error));
+  }
+  if (!impl->backend) return nullptr;
+  return std::unique_ptr<Window>(new Window(std::move(impl)));
 }
 
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -123,6 +136,12 @@ Window::Wait Window::wait_readable(int fd) { return impl_->backend->wait_readabl
 void Window::pump() { impl_->backend->pump(); }
 
 bool Window::closed() const { return impl_->backend->closed(); }
+
+bool Window::takes_keys() const { return impl_->keys != nullptr; }
+
+std::string Window::take_typed() {
+  return impl_->keys != nullptr ? impl_->keys->take_typed() : std::string();
+}
 
 }  // namespace platform::present
 
