@@ -2,6 +2,7 @@
 // the host that answers for it, and the own scales it chooses to be read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -9,7 +10,9 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "demo/package.h"
@@ -18,6 +21,7 @@
 #include "tools/xyplot/answering_host.h"
 #include "tools/xyplot/axes.h"
 #include "tools/xyplot/fields.h"
+#include "tools/xyplot/graph.h"
 #include "tools/xyplot/layout.h"
 
 namespace {
@@ -374,6 +378,97 @@ TEST(XyplotAxes, ShortNumbersAreExact) {
                       {1000, "1000"},           {0.5, "5E-1"},
                       {1e30, "1E30"},           {-2.5e-7, "-2.5E-7"}};
   for (const Row& row : rows) EXPECT_EQ(xyplot::short_number(row.value), row.text);
+}
+
+// A table read from text, as from a file holding it.
+xyplot::Table table_of(const std::string& text, bool relative) {
+  std::size_t at = 0;
+  const xyplot::ReadChunk read = [&](std::span<char> buffer, std::string&) -> std::ptrdiff_t {
+    const std::size_t n = std::min(buffer.size(), text.size() - at);
+    std::copy_n(text.data() + at, n, buffer.data());
+    at += n;
+    return static_cast<std::ptrdiff_t>(n);
+  };
+  xyplot::ReadOptions options;
+  options.relative = relative;
+  return xyplot::read_table("test", read, options);
+}
+
+// A curve without a gap takes its extremes from the reader's; they must be
+// those of its points, as a curve with gaps gets them point by point.
+TEST(XyplotGraph, ExtremesAreThoseOfThePointsWithBothValues) {
+  std::string many;
+  std::mt19937 random(5);
+  std::uniform_real_distribution<f64> spread(-1e3, 1e3);
+  for (int i = 0; i < 3000; ++i) {
+    char line[80];
+    std::snprintf(line, sizeof line, "%.17g %.9g\n", 1.7664e9 + spread(random), spread(random));
+    many += line;
+  }
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"plain", "3 -2\n-1 5\n0.1 7\n-0 -0\n"},
+      {"one column against the point numbers", "5\n3\n9\n"},
+      {"gaps", "1 2\nNaN 100\n3 -50\n4 NA\n"},
+      {"epoch seconds", "1766400000.25 1e-7\n1766400007.5 3e-7\n1766399999 -2e-7\n"},
+      {"two curves, a gap in each", "a,b,c\n1,2,3\n2,,5\n3,4,\n"},
+      {"no point with both values", "NaN 1\n2 NaN\n"},
+      {"far from zero, many rows", many},
+  };
+  for (const auto& [name, text] : cases) {
+    for (const bool relative : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (relative ? ", relative" : ""));
+      const std::vector<xyplot::Table> tables{table_of(text, relative)};
+      ASSERT_TRUE(tables[0].ok()) << tables[0].error;
+      for (const xyplot::Curve& curve : xyplot::curves_of(tables)) {
+        const xyplot::Column& cx = tables[0].columns[0];
+        const xyplot::Column& cy = tables[0].columns[curve.column];
+        xyplot::Extremes want;
+        const f64 inf = std::numeric_limits<f64>::infinity();
+        want.xlo = want.ylo = inf;
+        want.xhi = want.yhi = -inf;
+        for (std::size_t i = 0; i < cx.values.size(); ++i) {
+          const f32 x = cx.values[i];
+          const f32 y = cy.values[i];
+          if (!std::isfinite(x) || !std::isfinite(y)) {
+            want.gaps = true;
+            continue;
+          }
+          ++want.points;
+          want.xlo = std::min(want.xlo, cx.base + common::wide(x));
+          want.xhi = std::max(want.xhi, cx.base + common::wide(x));
+          want.ylo = std::min(want.ylo, cy.base + common::wide(y));
+          want.yhi = std::max(want.yhi, cy.base + common::wide(y));
+        }
+        const xyplot::Extremes got = xyplot::extremes_of(tables, curve);
+        EXPECT_EQ(got.points, want.points);
+        EXPECT_EQ(got.gaps, want.gaps);
+        if (want.points == 0) continue;
+        EXPECT_EQ(got.xlo, want.xlo);
+        EXPECT_EQ(got.xhi, want.xhi);
+        EXPECT_EQ(got.ylo, want.ylo);
+        EXPECT_EQ(got.yhi, want.yhi);
+      }
+    }
+  }
+}
+
+// A value whose shown form is beyond single precision is a gap from then
+// on, and the caller must learn it to break the curve there.
+TEST(XyplotGraph, AValueShownBeyondSinglePrecisionIsAGap) {
+  std::vector<xyplot::Table> tables{table_of("1 1e38\n2 1e38\n3 1\n", false)};
+  ASSERT_TRUE(tables[0].ok()) << tables[0].error;
+  const xyplot::Curve curve{0, 1};
+  EXPECT_FALSE(xyplot::extremes_of(tables, curve).gaps);
+  xyplot::AxisPlan x;
+  xyplot::AxisPlan y;
+  y.exponent = -30;
+  EXPECT_FALSE(xyplot::show_values(tables, x, y));
+  const xyplot::Extremes after = xyplot::extremes_of(tables, curve);
+  EXPECT_TRUE(after.gaps);
+  EXPECT_EQ(after.points, 1u);
+  EXPECT_EQ(after.ylo, common::wide(1e30f));
+  y.exponent = 0;
+  EXPECT_TRUE(xyplot::show_values(tables, x, y)) << "the shown values fit";
 }
 
 }  // namespace
