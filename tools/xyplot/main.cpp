@@ -202,7 +202,6 @@ int main(int argc, char** argv) {
       .name = "xyplot",
       .summary = "plots the columns of data files with the plot package",
       .usage =
-          "To plot:  xyplot [OPTIONS] [--] FILE [FILE ...]\n"
           "The first FILE is plotted on scales typed in the dialogue or derived from\n"
           "it; each further FILE is drawn on the same axes. A FILE holds rows of\n"
           "numbers separated by blanks, tabs, one comma or one semicolon, as in\n"
@@ -229,7 +228,8 @@ int main(int argc, char** argv) {
           "  --single-rows         batch mode: 640 x 200, the screen's own rows\n"
           "  --scale N             batch mode: every pixel N times (1 to 8)\n"
           "Chosen scales use round steps and show huge, tiny or far-off values\n"
-          "as (VALUE - OFFSET) / 10^N, said in the label: TIME -1.7664E9 E3."};
+          "as (VALUE - OFFSET) / 10^N, said in the label: TIME -1.7664E9 E3.",
+      .arguments = "[OPTIONS] [--] FILE [FILE ...] | --help | --version"};
   Options o;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
