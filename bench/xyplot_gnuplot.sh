@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # xyplot against gnuplot on the same pair file of 10^6 lines (the dense
-# curve): xyplot plots it with scripted answers, gnuplot with
-# `plot 'FILE' with lines` to a 640 x 200 PBM. Prints the median wall time
-# of each over several runs, one after the other in turns so both meet the
-# same load, and the ratio. Skipped where gnuplot is missing; never fails on
-# speed.
+# curve): xyplot plots it with scripted answers, and in batch mode to a PNG
+# where it has one, gnuplot with `plot 'FILE' with lines` to a 640 x 200
+# PBM. Prints the median wall time of each over several runs, one after the
+# other in turns so all meet the same load, and the ratios. Skipped where
+# gnuplot is missing; never fails on speed.
 #   xyplot_gnuplot.sh XYPLOT XYPLOT_DATA DATA_DIR [COUNT]
 set -euo pipefail
 xyplot=$1
@@ -43,17 +43,35 @@ run_xyplot() {
     exec "$xyplot" "$file" <"$answers"
   )
 }
+run_batch() {
+  (
+    unset WABRIN_SNAPSHOTS WABRIN_TRACE WABRIN_DISPLAY
+    exec "$xyplot" -o "$dir/xyplot_batch.png" "$file" </dev/null
+  )
+}
+batch=0
+help=$("$xyplot" --help 2>/dev/null || true)
+[[ $help == *--output* ]] && batch=1
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 : >"$dir/xyplot.us"
+: >"$dir/batch.us"
 : >"$dir/gnuplot.us"
 for _ in $(seq "$runs"); do
   wall run_xyplot >>"$dir/xyplot.us"
+  ((batch)) && wall run_batch >>"$dir/batch.us"
   wall gnuplot "$script" >>"$dir/gnuplot.us"
 done
 xy=$(median <"$dir/xyplot.us")
 gp=$(median <"$dir/gnuplot.us")
-printf '%-34s %10s %12s\n' "xyplot against gnuplot" "points" "median ms"
-printf '%-34s %10d %12.1f\n' "xyplot (scripted answers)" "$count" "$(echo "$xy / 1000" | bc -l)"
-printf '%-34s %10d %12.1f\n' "gnuplot (with lines, 640x200 PBM)" "$count" "$(echo "$gp / 1000" | bc -l)"
-printf '%-34s %10s %12.1f\n' "ratio gnuplot / xyplot" "" "$(echo "$gp / $xy" | bc -l)"
+printf '%-36s %10s %12s\n' "xyplot against gnuplot" "points" "median ms"
+printf '%-36s %10d %12.1f\n' "xyplot (scripted answers)" "$count" "$(echo "$xy / 1000" | bc -l)"
+if ((batch)); then
+  bt=$(median <"$dir/batch.us")
+  printf '%-36s %10d %12.1f\n' "xyplot -o OUT.png (batch mode)" "$count" "$(echo "$bt / 1000" | bc -l)"
+fi
+printf '%-36s %10d %12.1f\n' "gnuplot (with lines, 640x200 PBM)" "$count" "$(echo "$gp / 1000" | bc -l)"
+printf '%-36s %10s %12.1f\n' "ratio gnuplot / xyplot (answers)" "" "$(echo "$gp / $xy" | bc -l)"
+if ((batch)); then
+  printf '%-36s %10s %12.1f\n' "ratio gnuplot / xyplot (batch)" "" "$(echo "$gp / $bt" | bc -l)"
+fi

@@ -6,8 +6,11 @@ target_compile_options(wabrin_options INTERFACE
   -ffp-contract=off -fno-fast-math)
 # GCC 12 reports std::string concatenation inlined at -O3 as an overlapping
 # memcpy (-Wrestrict), a known false positive of that compiler and library.
+# At -O3 (Release) it also reports std::string members of designated-
+# initializer temporaries as maybe uninitialized; -O2 builds keep the warning.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(wabrin_options INTERFACE -Wno-restrict)
+  target_compile_options(wabrin_options INTERFACE -Wno-restrict
+    $<$<CONFIG:Release>:-Wno-maybe-uninitialized>)
 endif()
 if(WABRIN_WERROR)
   target_compile_options(wabrin_options INTERFACE -Werror)

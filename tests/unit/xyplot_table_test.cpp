@@ -452,5 +452,42 @@ TEST_F(LoadTable, ReadsAFileOrStandardInputAndReportsWhatCannotBeRead) {
   EXPECT_EQ(load_table(dir_.string()).error, dir_.string() + ": read error (Is a directory)");
 }
 
+TEST_F(LoadTable, AFileReadInPiecesOnManyThreadsReadsAsOneThreadReadsIt) {
+  // A regular file is read at offsets, a piece of each chunk by each
+  // thread; the cut must not show, nor the first fault move.
+  std::size_t rows = 0;
+  std::size_t lines = 0;
+  const std::string text = mixed_rows(false, rows, lines);
+  const std::string path = (dir_ / "mixed.csv").string();
+  std::ofstream(path, std::ios::binary) << text;
+  const std::string bad_path = (dir_ / "bad.csv").string();
+  std::ofstream(bad_path, std::ios::binary) << text << "1;2;x\n1;2\n";
+  for (const bool relative : {false, true}) {
+    const ReadOptions careful{
+        .columns = {"t", "a", "b"}, .relative = relative, .limits = {.threads = 1}};
+    const Table want = read_table("d", from_text(text, 1 << 20), careful);
+    ASSERT_TRUE(want.ok()) << want.error;
+    for (const std::size_t chunk : Sizes{16, 300, 1 << 16}) {
+      for (const std::size_t threads : Sizes{2, 5}) {
+        SCOPED_TRACE(testing::Message()
+                     << "relative " << relative << ", chunk " << chunk << ", threads " << threads);
+        ReadOptions options = careful;
+        options.limits = {.chunk_bytes = chunk, .threads = threads, .min_part_bytes = 1};
+        const Table got = load_table(path, options);
+        ASSERT_TRUE(got.ok()) << got.error;
+        ASSERT_EQ(got.columns.size(), want.columns.size());
+        for (std::size_t c = 0; c < got.columns.size(); ++c) {
+          const Values& w = want.columns[c].values;
+          EXPECT_TRUE(same_values(got.columns[c].values, std::vector<f32>(w.begin(), w.end())));
+          EXPECT_EQ(got.columns[c].min, want.columns[c].min);
+          EXPECT_EQ(got.columns[c].max, want.columns[c].max);
+        }
+        EXPECT_EQ(load_table(bad_path, options).error,
+                  bad_path + ":" + std::to_string(lines + 1) + ":5: expected a number");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace xyplot

@@ -100,11 +100,11 @@ LineResult parse_line(std::string_view line) {
   return {LineKind::pair, x.value, y.value, 0, {}};
 }
 
-Loaded read_pairs(std::string_view name, const ReadChunk& read, const Limits& limits,
-                  std::size_t expected_bytes) {
+namespace {
+
+Loaded pairs_from(std::string_view name, const detail::Source& source, const Limits& limits) {
   PairGrammar grammar;
-  detail::Collected got =
-      detail::Reader<PairGrammar>(name, grammar, limits).run({&read, expected_bytes});
+  detail::Collected got = detail::Reader<PairGrammar>(name, grammar, limits).run(source);
   Loaded loaded;
   loaded.error = std::move(got.error);
   if (loaded.ok()) {
@@ -114,6 +114,13 @@ Loaded read_pairs(std::string_view name, const ReadChunk& read, const Limits& li
   return loaded;
 }
 
+}  // namespace
+
+Loaded read_pairs(std::string_view name, const ReadChunk& read, const Limits& limits,
+                  std::size_t expected_bytes) {
+  return pairs_from(name, {&read, expected_bytes, nullptr}, limits);
+}
+
 Loaded load_file(const std::string& path, const Limits& limits) {
   Loaded loaded;
   const detail::Opened opened = detail::open_input(path, false);
@@ -121,7 +128,7 @@ Loaded load_file(const std::string& path, const Limits& limits) {
     loaded.error = opened.error;
     return loaded;
   }
-  return read_pairs(path, opened.read, limits, opened.expected_bytes);
+  return pairs_from(path, detail::source_of(opened), limits);
 }
 
 }  // namespace xyplot

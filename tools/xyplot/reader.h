@@ -106,10 +106,18 @@ struct Part {
   bool clean = false;  // every line read; false hands the slice to the exact path
 };
 
-// Where the bytes come from: a source fills buffers (ReadChunk).
+// Reads at an offset of a file, as much as the buffer holds before the
+// end: the bytes put there, 0 at the end, -1 when reading failed.
+using ReadAt =
+    std::function<std::ptrdiff_t(std::span<char> buffer, std::size_t offset, std::string& why)>;
+
+// Where the bytes come from: a source fills buffers one after the other
+// (ReadChunk), or, a file that can be read at any offset, in pieces on
+// several threads at once.
 struct Source {
   const ReadChunk* read = nullptr;
   std::size_t expected_bytes = 0;
+  const ReadAt* read_at = nullptr;
 };
 
 struct Collected {
@@ -129,8 +137,10 @@ class Reader {
   Collected run(const Source& source) {
     try {
       expected_ = source.expected_bytes;
+      read_at_ = source.read_at;
       learn_layout();
       read_all(*source.read);
+      if (out_.error.empty()) copy_pending();
       if (out_.error.empty() && count_ == 0) out_.error = unlocated(name_, "no data points");
       if (out_.error.empty()) {
         out_.columns.reserve(stores_.size());
@@ -165,7 +175,21 @@ class Reader {
     std::size_t current = 0;
     std::size_t held = 0;  // bytes of an unfinished line at the front
     std::string why;
-    std::ptrdiff_t got = read(std::span(buffers[0].get(), chunk), why);
+    std::ptrdiff_t got = 0;
+    if (read_at_) {
+      if (expected_ != 0 && threads_for(expected_) > 1) pool(expected_);
+      plan_pieces(buffers[0].get(), chunk);
+      if (pool_) {
+        const std::function<void(std::size_t)> work = [this](std::size_t i) {
+          read_piece(pieces_[i]);
+        };
+        pool_->run(pieces_.size(), work);
+        pieces_pending_ = false;
+      }
+      got = collect_pieces(why);
+    } else {
+      got = read(std::span(buffers[0].get(), chunk), why);
+    }
     for (;;) {
       if (got < 0) {
         out_.error = unlocated(name_, "read error (" + why + ")");
@@ -186,13 +210,19 @@ class Reader {
       const std::size_t other = 1 - current;
       std::ptrdiff_t next = 0;
       std::string next_why;
+      if (!too_long && !buffers[other]) {
+        buffers[other] = std::make_unique_for_overwrite<char[]>(size);
+      }
+      // A file read at offsets is read in pieces by the threads that parse
+      // this chunk; only the line carried over is copied here.
+      if (!too_long && read_at_) plan_pieces(buffers[other].get() + tail, chunk);
       const auto read_next = [&] {
         if (too_long) return;
-        if (!buffers[other]) buffers[other] = std::make_unique_for_overwrite<char[]>(size);
         std::memcpy(buffers[other].get(), complete, tail);
-        next = read(std::span(buffers[other].get() + tail, chunk), next_why);
+        if (!read_at_) next = read(std::span(buffers[other].get() + tail, chunk), next_why);
       };
       if (!take_lines(begin, complete, read_next)) return;
+      if (!too_long && read_at_) next = collect_pieces(next_why);
       if (too_long) {
         ++line_number_;
         out_.error = located(name_, line_number_, 0, "line too long");
@@ -248,7 +278,11 @@ class Reader {
     const std::size_t slices = std::min(
         4 * workers.size(),
         std::max<std::size_t>(bytes / std::max<std::size_t>(limits_.min_part_bytes, 1), 1));
-    if (parts_.size() < slices) parts_.resize(slices);
+    // The slices of this chunk go into one set of parts while the rows of
+    // the last chunk are still being copied out of the other.
+    set_ ^= 1;
+    std::vector<Part>& parts = sets_[set_];
+    if (parts.size() < slices) parts.resize(slices);
     const char* at = begin;
     for (std::size_t i = 0; i < slices; ++i) {
       const char* stop = i + 1 == slices ? end : begin + bytes * (i + 1) / slices;
@@ -259,32 +293,50 @@ class Reader {
                    std::memchr(stop - 1, '\n', static_cast<std::size_t>(end - stop + 1))) +
                1;
       }
-      parts_[i].begin = at;
-      parts_[i].end = stop;
+      parts[i].begin = at;
+      parts[i].end = stop;
       at = stop;
     }
-    const std::function<void(std::size_t)> parse = [this](std::size_t i) { parse_part(parts_[i]); };
-    workers.start(slices, parse);
+    // One job: the slices, and the copies left from the chunk before.
+    const auto parse = [this, &parts, slices](std::size_t i) {
+      if (i < slices) {
+        parse_part(parts[i]);
+      } else {
+        copy(pending_[i - slices]);
+      }
+    };
+    const std::size_t copies = pending_.size();
+    const std::size_t reads = pieces_pending_ ? pieces_.size() : 0;
+    const std::function<void(std::size_t)> job = [&](std::size_t i) {
+      if (i < slices + copies) {
+        parse(i);
+      } else {
+        read_piece(pieces_[i - slices - copies]);
+      }
+    };
+    workers.start(slices + copies + reads, job);
     meanwhile();
     workers.wait();
+    pending_.clear();
+    if (reads != 0) pieces_pending_ = false;
     for (std::size_t i = 0; i < slices;) {
       // A run of slices taken whole: clean, and within the point limit.
       std::size_t stop = i;
       std::size_t rows = 0;
       std::size_t lines = 0;
       for (; stop < slices; ++stop) {
-        const Part& part = parts_[stop];
+        const Part& part = parts[stop];
         const std::size_t part_rows = part.used / width_;
         if (!part.clean || limits_.max_points - count_ - rows < part_rows) break;
         rows += part_rows;
         lines += part.lines;
       }
-      store(i, stop, rows);
+      store(parts, i, stop, rows);
       count_ += rows;
       line_number_ += lines;
       if (stop == slices) break;
       // The slice the fast path gave up on: line by line, to name the fault.
-      if (!take_lines_exactly(parts_[stop].begin, parts_[stop].end)) return false;
+      if (!take_lines_exactly(parts[stop].begin, parts[stop].end)) return false;
       i = stop + 1;
     }
     return true;
@@ -324,42 +376,122 @@ class Reader {
     }
   }
 
+  // One piece of a chunk read at an offset, by whichever thread takes it.
+  struct Piece {
+    char* to = nullptr;
+    std::size_t length = 0;
+    std::size_t offset = 0;
+    std::ptrdiff_t got = 0;
+    std::string why;
+  };
+
+  // Pieces for the `chunk` bytes after those read so far, one a thread, of
+  // the least size of a slice at least.
+  void plan_pieces(char* to, std::size_t chunk) {
+    const std::size_t least = std::max<std::size_t>(limits_.min_part_bytes, 1);
+    const std::size_t n = pool_ ? std::clamp<std::size_t>(chunk / least, 1, pool_->size()) : 1;
+    pieces_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t from = chunk * i / n;
+      pieces_[i].to = to + from;
+      pieces_[i].length = chunk * (i + 1) / n - from;
+      pieces_[i].offset = offset_ + from;
+      pieces_[i].got = 0;
+      pieces_[i].why.clear();
+    }
+    pieces_pending_ = true;
+  }
+
+  void read_piece(Piece& piece) const {
+    try {
+      piece.got = (*read_at_)(std::span(piece.to, piece.length), piece.offset, piece.why);
+    } catch (const std::bad_alloc&) {
+      piece.got = -1;
+      piece.why = "out of memory";
+    }
+  }
+
+  // The bytes the pieces read, as one read of the whole chunk gives them:
+  // up to the first piece that fell short, where the file ends; a failure
+  // after some bytes comes with the next chunk, as a reading in order
+  // meets it.
+  std::ptrdiff_t collect_pieces(std::string& why) {
+    if (failed_) {
+      why = std::move(failed_why_);
+      return -1;
+    }
+    if (pieces_pending_) {
+      for (Piece& piece : pieces_) read_piece(piece);
+      pieces_pending_ = false;
+    }
+    std::size_t total = 0;
+    for (Piece& piece : pieces_) {
+      if (piece.got < 0) {
+        if (total == 0) {
+          why = std::move(piece.why);
+          return -1;
+        }
+        failed_ = true;
+        failed_why_ = std::move(piece.why);
+        break;
+      }
+      total += static_cast<std::size_t>(piece.got);
+      if (static_cast<std::size_t>(piece.got) < piece.length) break;
+    }
+    offset_ += total;
+    return static_cast<std::ptrdiff_t>(total);
+  }
+
+  // The rows of one part, to be copied into their place in the arrays.
+  struct Copy {
+    const Part* part = nullptr;
+    std::vector<f32*> to;  // per column
+  };
+
+  void copy(const Copy& job) const {
+    const std::size_t n = job.part->used / width_;
+    const f32* const from = job.part->values.data();
+    for (std::size_t c = 0; c < width_; ++c) {
+      f32* const out = job.to[c];
+      for (std::size_t r = 0; r < n; ++r) out[r] = from[r * width_ + c];
+    }
+  }
+
+  void copy_pending() {
+    if (pending_.empty()) return;
+    const std::function<void(std::size_t)> work = [this](std::size_t k) { copy(pending_[k]); };
+    pool_->run(pending_.size(), work);
+    pending_.clear();
+  }
+
   // Adds the rows of slices [first, last), `rows` in all, to the columns.
   // Writing the reserved arrays is mostly first touches of fresh pages, so
-  // the slices are copied in on the pool's threads, each to its own place.
-  void store(std::size_t first, std::size_t last, std::size_t rows) {
+  // the slices are copied in on the pool's threads, each to its own place,
+  // in the job of the next chunk (or at the end): the place is set aside
+  // now, so rows taken later go after them.
+  void store(const std::vector<Part>& parts, std::size_t first, std::size_t last,
+             std::size_t rows) {
     for (std::size_t i = first; i < last; ++i) {
       for (std::size_t c = 0; c < width_; ++c) {
-        min_[c] = std::min(min_[c], parts_[i].min[c]);
-        max_[c] = std::max(max_[c], parts_[i].max[c]);
+        min_[c] = std::min(min_[c], parts[i].min[c]);
+        max_[c] = std::max(max_[c], parts[i].max[c]);
       }
     }
-    bool room = last - first > 1 && pool_;
+    bool room = pool_.has_value();
     for (const Store& s : stores_) room = room && s.room() >= rows;
     if (room) {
       std::vector<f32*> to(width_);
       for (std::size_t c = 0; c < width_; ++c) to[c] = stores_[c].extend(rows);
-      std::vector<std::size_t> offsets(last - first);
-      std::size_t at = 0;
       for (std::size_t i = first; i < last; ++i) {
-        offsets[i - first] = at;
-        at += parts_[i].used / width_;
+        pending_.push_back({&parts[i], to});
+        const std::size_t n = parts[i].used / width_;
+        for (f32*& column : to) column += n;
       }
-      const std::function<void(std::size_t)> copy = [&](std::size_t k) {
-        const Part& part = parts_[first + k];
-        const std::size_t n = part.used / width_;
-        const f32* from = part.values.data();
-        for (std::size_t c = 0; c < width_; ++c) {
-          f32* const out = to[c] + offsets[k];
-          for (std::size_t r = 0; r < n; ++r) out[r] = from[r * width_ + c];
-        }
-      };
-      pool_->run(last - first, copy);
       return;
     }
     for (std::size_t i = first; i < last; ++i) {
       for (std::size_t c = 0; c < width_; ++c) {
-        stores_[c].append(parts_[i].values.data() + c, parts_[i].used / width_, width_);
+        stores_[c].append(parts[i].values.data() + c, parts[i].used / width_, width_);
       }
     }
   }
@@ -433,7 +565,16 @@ class Reader {
   std::size_t expected_ = 0;
   std::size_t count_ = 0;
   std::size_t line_number_ = 0;
-  std::vector<Part> parts_;  // kept, so the slices reuse their arrays
+  // Two sets of parts, kept, so the slices reuse their arrays.
+  std::array<std::vector<Part>, 2> sets_;
+  std::size_t set_ = 0;
+  std::vector<Copy> pending_;  // rows of the last chunk not yet in place
+  const ReadAt* read_at_ = nullptr;
+  std::vector<Piece> pieces_;
+  bool pieces_pending_ = false;  // planned, not yet read
+  std::size_t offset_ = 0;       // of the next byte to read
+  bool failed_ = false;          // a piece failed after bytes that came first
+  std::string failed_why_;
   std::optional<Pool> pool_;
 };
 

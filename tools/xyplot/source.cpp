@@ -38,8 +38,28 @@ Opened open_input(const std::string& path, bool dash_is_standard_input) {
   // The size of a regular file bounds the number of rows; a pipe or a
   // device has none to offer.
   struct stat info {};
-  if (::fstat(file->fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    opened.expected_bytes = static_cast<std::size_t>(info.st_size);
+  const bool regular = ::fstat(file->fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (regular && info.st_size > 0) opened.expected_bytes = static_cast<std::size_t>(info.st_size);
+  // A regular file opened here can be read at any offset, by several
+  // threads at once; standard input is read in order from where it stands.
+  if (regular && file->owned) {
+    opened.read_at = [file](std::span<char> buffer, std::size_t offset,
+                            std::string& why) -> std::ptrdiff_t {
+      std::size_t got = 0;
+      while (got < buffer.size()) {
+        const ::ssize_t n = ::pread(file->fd, buffer.data() + got, buffer.size() - got,
+                                    static_cast<::off_t>(offset + got));
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          if (got != 0) break;  // the fault comes again with the next call
+          why = std::strerror(errno);
+          return -1;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      return static_cast<std::ptrdiff_t>(got);
+    };
   }
   // The reader brings its own buffers; each call fills as much of one as
   // the input gives before its end.

@@ -548,11 +548,11 @@ class TableGrammar {
 
 }  // namespace
 
-Table read_table(std::string_view name, const ReadChunk& read, const ReadOptions& options,
-                 std::size_t expected_bytes) {
+namespace {
+
+Table table_from(std::string_view name, const detail::Source& source, const ReadOptions& options) {
   TableGrammar grammar(options);
-  detail::Collected got =
-      detail::Reader<TableGrammar>(name, grammar, options.limits).run({&read, expected_bytes});
+  detail::Collected got = detail::Reader<TableGrammar>(name, grammar, options.limits).run(source);
   Table table;
   table.header = grammar.header();
   table.error = std::move(got.error);
@@ -589,6 +589,13 @@ Table read_table(std::string_view name, const ReadChunk& read, const ReadOptions
   return table;
 }
 
+}  // namespace
+
+Table read_table(std::string_view name, const ReadChunk& read, const ReadOptions& options,
+                 std::size_t expected_bytes) {
+  return table_from(name, {&read, expected_bytes, nullptr}, options);
+}
+
 Table load_table(const std::string& path, const ReadOptions& options) {
   const detail::Opened opened = detail::open_input(path, true);
   if (!opened.error.empty()) {
@@ -596,8 +603,7 @@ Table load_table(const std::string& path, const ReadOptions& options) {
     table.error = opened.error;
     return table;
   }
-  return read_table(path == "-" ? "standard input" : path, opened.read, options,
-                    opened.expected_bytes);
+  return table_from(path == "-" ? "standard input" : path, detail::source_of(opened), options);
 }
 
 }  // namespace xyplot
