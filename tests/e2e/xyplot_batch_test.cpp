@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/golden.h"
 #include "tests/support/png_decode.h"
 #include "tests/support/process.h"
 
@@ -312,21 +313,10 @@ TEST_F(XyplotBatchTest, TheReadmeExampleGivesTheCommittedPicture) {
               (source / "data/temperature.csv").string()});
   ASSERT_EQ(run.status(), 0) << run.err;
   EXPECT_EQ(run.out, "");
-  const fs::path expected = source / "docs/xyplot-batch.png";
   const auto got = test_support::decode_png(bytes_of(png), 640, 400);
-  const auto want = test_support::decode_png(bytes_of(expected), 640, 400);
+  const auto want = test_support::decode_png(bytes_of(source / "docs/xyplot-batch.png"), 640, 400);
   ASSERT_TRUE(got);
-  if (!want || *got != *want) {
-    const fs::path kept = fs::path(WABRIN_BINARY_DIR) / "xyplot-batch.png.actual";
-    fs::copy_file(png, kept, fs::copy_options::overwrite_existing);
-    if (const char* update = std::getenv("UPDATE_GOLDEN");
-        update && std::string_view(update) == "1") {
-      fs::copy_file(png, expected, fs::copy_options::overwrite_existing);
-    } else {
-      ADD_FAILURE() << "the picture differs from " << expected << "; it is kept in " << kept
-                    << " (UPDATE_GOLDEN=1 accepts it)";
-    }
-  }
+  test_support::expect_golden_file("docs/xyplot-batch.png", png, want && *got == *want);
 }
 
 }  // namespace
