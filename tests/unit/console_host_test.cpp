@@ -94,9 +94,9 @@ class Input {
       case Kind::pipe: EXPECT_EQ(pipe(ends), 0); break;
       case Kind::socket: EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0); break;
       case Kind::file: {
+        static const test_support::ScratchDir scratch("console_host_input");
         static int serial = 0;
-        path_ = std::filesystem::path(::testing::TempDir()) /
-                ("console_host_input_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
+        path_ = scratch / ("input_" + std::to_string(++serial));
         std::ofstream(path_, std::ios::binary) << bytes;
         fd_ = open(path_.c_str(), O_RDONLY);
         EXPECT_GE(fd_, 0);
