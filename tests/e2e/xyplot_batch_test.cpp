@@ -229,6 +229,20 @@ TEST_F(XyplotBatchTest, NoPauseRunsACommandAndStandardInputIsLeftAlone) {
   EXPECT_TRUE(fs::exists(dir_ / "p.png"));
 }
 
+// On a terminal batch mode shows nothing unless a view is asked for: no
+// question to the terminal, no picture on it, only the file.
+TEST_F(XyplotBatchTest, OnATerminalNoViewStartsUnlessOneIsNamed) {
+  const fs::path data = file("t.txt", "0 0\n1 1\n");
+  test_support::Process p(test_support::built_program("xyplot"), test_support::Channel::terminal,
+                          {.args = {"-o", (dir_ / "t.png").string(), data.string()},
+                           .env = {{"TERM", "xterm-256color"}}});
+  ASSERT_TRUE(p.started());
+  const test_support::Result& r = p.wait_exit();
+  EXPECT_EQ(r.status(), 0) << r.err;
+  EXPECT_EQ(p.out(), "");
+  EXPECT_TRUE(fs::exists(dir_ / "t.png"));
+}
+
 TEST_F(XyplotBatchTest, PictureSizes) {
   const fs::path data = file("d.txt", "0 0\n1 1\n");
   struct Row {

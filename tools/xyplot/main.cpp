@@ -431,15 +431,18 @@ int main(int argc, char** argv) {
           "the first curve has missing values: automatic scales (N) come from its points "
           "before the first gap; --auto-scales takes them all");
   }
-  // In batch mode the graph is shown only when asked for.
-  if (o.batch() && !o.persist) {
-    const char* display = std::getenv("WABRIN_DISPLAY");
-    if (display == nullptr || *display == '\0') ::setenv("WABRIN_DISPLAY", "none", 1);
-  }
+  // In batch mode the graph is shown only when asked for (or when the user
+  // names a view); the process's own environment is left as it came.
+  const platform::Environment process = platform::Environment::from_process();
+  const bool no_view = o.batch() && !o.persist && !process.get("WABRIN_DISPLAY");
+  const platform::Environment settings(
+      [process, no_view](std::string_view name) -> std::optional<std::string> {
+        if (no_view && name == "WABRIN_DISPLAY") return "none";
+        return process.get(name);
+      });
 
   std::string error;
-  std::unique_ptr<platform::Machine> machine =
-      platform::Machine::start(platform::Environment::from_process(), info.name, error);
+  std::unique_ptr<platform::Machine> machine = platform::Machine::start(settings, info.name, error);
   if (!machine) {
     note(error);
     return kUsageStatus;
