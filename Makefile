@@ -14,13 +14,13 @@ run1: build
 	./build/bin/wabrin1
 
 test: build
-	ctest --preset dev
+	ctest --preset dev -j $(JOBS)
 
 asan:
 	@./scripts/setup.sh
 	cmake --preset asan-ubsan >/dev/null
 	cmake --build build-asan-ubsan -j $(JOBS)
-	ctest --preset asan-ubsan
+	ctest --preset asan-ubsan -j $(JOBS)
 
 bench:
 	@./scripts/setup.sh

@@ -5,7 +5,9 @@
 # the longest path that holds a file wins) and the FILES to read. Every
 # `#include "path"` whose path is a file of the tree must belong to an
 # allowed module; every offence is reported and the check fails. A quoted
-# path outside the tree is not ours to judge.
+# path outside the tree is not ours to judge. The module's own SOURCES must
+# not lie in what another module claims: that one would not read them, and
+# neither would this.
 cmake_minimum_required(VERSION 3.25)
 include(${MANIFEST})
 string(REPLACE ";" ", " allowed_text "${ALLOWED}")
@@ -29,6 +31,14 @@ function(owner_of path result)
 endfunction()
 
 set(offences "")
+foreach(file ${SOURCES})
+  owner_of(${file} holder)
+  if(NOT holder STREQUAL MODULE AND NOT holder STREQUAL "")
+    file(RELATIVE_PATH shown ${ROOT} ${file})
+    string(APPEND offences
+      "  ${shown} is built into ${MODULE} but lies in what ${holder} owns; claim it in the DIRS of ${MODULE}\n")
+  endif()
+endforeach()
 foreach(file ${FILES})
   # A header below the module's folders that a closer claim gives to another
   # module is that one's to check.

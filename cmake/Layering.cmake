@@ -33,6 +33,7 @@ function(wabrin_check_layering)
 
     get_property(files GLOBAL PROPERTY WABRIN_MODULE_${m}_SOURCES)
     list(FILTER files INCLUDE REGEX "^${PROJECT_SOURCE_DIR}/")
+    set(sources ${files})
     get_property(dirs GLOBAL PROPERTY WABRIN_MODULE_${m}_DIRS)
     foreach(d ${dirs})
       if(IS_DIRECTORY ${d})
@@ -47,7 +48,7 @@ function(wabrin_check_layering)
     set(dir ${PROJECT_BINARY_DIR}/layering)
     set(manifest ${dir}/${m}.cmake)
     file(CONFIGURE OUTPUT ${manifest} CONTENT
-      "set(MODULE \"${m}\")\nset(ROOT \"${PROJECT_SOURCE_DIR}\")\nset(ALLOWED \"${allowed}\")\nset(OWNERS \"${owners}\")\nset(FILES \"${files}\")\n")
+      "set(MODULE \"${m}\")\nset(ROOT \"${PROJECT_SOURCE_DIR}\")\nset(ALLOWED \"${allowed}\")\nset(OWNERS \"${owners}\")\nset(FILES \"${files}\")\nset(SOURCES \"${sources}\")\n")
     add_custom_command(OUTPUT ${dir}/${m}.stamp
       COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DSTAMP=${dir}/${m}.stamp
               -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake

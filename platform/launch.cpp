@@ -39,7 +39,9 @@ int print_text(const ProgramInfo& info, std::string_view text) {
 std::string help_text(const ProgramInfo& info) {
   std::string out = "usage: ";
   out += info.name;
-  out += " [--help | --version]\n";
+  out += " ";
+  out += info.arguments;
+  out += "\n";
   out += std::string(info.summary) + "\n";
   if (!info.usage.empty()) {
     out += '\n';

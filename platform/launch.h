@@ -19,6 +19,8 @@ struct ProgramInfo {
   std::string_view name;        // "wabrin"
   std::string_view summary;     // one line for --help
   std::string_view usage = "";  // extra usage text (arguments), if any
+  // What the usage line shows after the name.
+  std::string_view arguments = "[--help | --version]";
 };
 
 // Answers --help or --version, refuses any other argument (status 2), or

@@ -55,15 +55,6 @@ std::map<std::string, std::string> snapshots(const fs::path& dir) {
 
 class LibraryCallers : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(WABRIN_BINARY_DIR) /
-           ("library_callers_test." + std::to_string(::getpid()) + "." +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   struct Run {
     Result result;
     std::map<std::string, std::string> shots;
@@ -94,7 +85,9 @@ class LibraryCallers : public testing::Test {
     return (fs::path(WABRIN_CALLERS_DIR) / c.file).string();
   }
 
-  fs::path dir_;
+  const test_support::ScratchDir dir_{
+      std::string("library_callers_test.") +
+      testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
 TEST_F(LibraryCallers, SameDialogueAndScreensAsTheReference) {

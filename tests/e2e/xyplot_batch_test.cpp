@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/golden.h"
 #include "tests/support/png_decode.h"
 #include "tests/support/process.h"
 
@@ -228,6 +229,20 @@ TEST_F(XyplotBatchTest, NoPauseRunsACommandAndStandardInputIsLeftAlone) {
   EXPECT_TRUE(fs::exists(dir_ / "p.png"));
 }
 
+// On a terminal batch mode shows nothing unless a view is asked for: no
+// question to the terminal, no picture on it, only the file.
+TEST_F(XyplotBatchTest, OnATerminalNoViewStartsUnlessOneIsNamed) {
+  const fs::path data = file("t.txt", "0 0\n1 1\n");
+  test_support::Process p(test_support::built_program("xyplot"), test_support::Channel::terminal,
+                          {.args = {"-o", (dir_ / "t.png").string(), data.string()},
+                           .env = {{"TERM", "xterm-256color"}}});
+  ASSERT_TRUE(p.started());
+  const test_support::Result& r = p.wait_exit();
+  EXPECT_EQ(r.status(), 0) << r.err;
+  EXPECT_EQ(p.out(), "");
+  EXPECT_TRUE(fs::exists(dir_ / "t.png"));
+}
+
 TEST_F(XyplotBatchTest, PictureSizes) {
   const fs::path data = file("d.txt", "0 0\n1 1\n");
   struct Row {
@@ -312,21 +327,10 @@ TEST_F(XyplotBatchTest, TheReadmeExampleGivesTheCommittedPicture) {
               (source / "data/temperature.csv").string()});
   ASSERT_EQ(run.status(), 0) << run.err;
   EXPECT_EQ(run.out, "");
-  const fs::path expected = source / "docs/xyplot-batch.png";
   const auto got = test_support::decode_png(bytes_of(png), 640, 400);
-  const auto want = test_support::decode_png(bytes_of(expected), 640, 400);
+  const auto want = test_support::decode_png(bytes_of(source / "docs/xyplot-batch.png"), 640, 400);
   ASSERT_TRUE(got);
-  if (!want || *got != *want) {
-    const fs::path kept = fs::path(WABRIN_BINARY_DIR) / "xyplot-batch.png.actual";
-    fs::copy_file(png, kept, fs::copy_options::overwrite_existing);
-    if (const char* update = std::getenv("UPDATE_GOLDEN");
-        update && std::string_view(update) == "1") {
-      fs::copy_file(png, expected, fs::copy_options::overwrite_existing);
-    } else {
-      ADD_FAILURE() << "the picture differs from " << expected << "; it is kept in " << kept
-                    << " (UPDATE_GOLDEN=1 accepts it)";
-    }
-  }
+  test_support::expect_golden_file("docs/xyplot-batch.png", png, want && *got == *want);
 }
 
 }  // namespace

@@ -73,34 +73,6 @@ std::vector<std::string> read_all(PosixHost& host, std::size_t max) {
   return lines;
 }
 
-TEST(PosixHost, LinesFromAPipe) {
-  struct Row {
-    std::string input;
-    std::size_t max;
-    bool terminal;
-    std::vector<std::string> lines;
-  };
-  const Row rows[] = {
-      {"ab\ncd", 132, false, {"ab\n", "cd"}},
-      {"abcdef\n", 4, false, {"abcd", "ef\n"}},
-      {"\n\n", 132, false, {"\n", "\n"}},
-      {std::string("a\0b\n", 4), 132, false, {std::string("a\0b\n", 4)}},
-      // A terminal's LF arrives as CR LF, and the CR counts towards the limit.
-      {"ab\n", 132, true, {"ab\r\n"}},
-      {"ab\n", 3, true, {"ab\r", "\n"}},
-      {"ab\r\n", 132, true, {"ab\r\n"}},
-      {"", 132, false, {}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(::testing::Message()
-                 << row.input.size() << " bytes, max " << row.max << ", terminal " << row.terminal);
-    Pipes pipes;
-    pipes.type(row.input);
-    PosixHost host(pipes.channels(row.terminal));
-    EXPECT_EQ(read_all(host, row.max), row.lines);
-  }
-}
-
 // Standard input of each kind the host tells apart, holding some bytes and
 // then its end.
 enum class Kind { pipe, file, socket };
@@ -122,9 +94,9 @@ class Input {
       case Kind::pipe: EXPECT_EQ(pipe(ends), 0); break;
       case Kind::socket: EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0); break;
       case Kind::file: {
+        static const test_support::ScratchDir scratch("console_host_input");
         static int serial = 0;
-        path_ = std::filesystem::path(::testing::TempDir()) /
-                ("console_host_input_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
+        path_ = scratch / ("input_" + std::to_string(++serial));
         std::ofstream(path_, std::ios::binary) << bytes;
         fd_ = open(path_.c_str(), O_RDONLY);
         EXPECT_GE(fd_, 0);
@@ -165,7 +137,6 @@ class Input {
 };
 
 TEST(PosixHost, LinesAreTheSameFromEveryKindOfInput) {
-  // A short line, a line cut at the limit, and what a terminal makes of LF.
   struct Row {
     std::string input;
     std::size_t max;
@@ -176,8 +147,13 @@ TEST(PosixHost, LinesAreTheSameFromEveryKindOfInput) {
       {"ab\ncd", 132, false, {"ab\n", "cd"}},
       {"abcdef\n", 4, false, {"abcd", "ef\n"}},
       {"\n\n", 132, false, {"\n", "\n"}},
-      {"ab\n", 3, true, {"ab\r", "\n"}},
+      {std::string("a\0b\n", 4), 132, false, {std::string("a\0b\n", 4)}},
       {std::string(70000, 'x') + "\ny\n", 1 << 20, false, {std::string(70000, 'x') + "\n", "y\n"}},
+      {"", 132, false, {}},
+      // A terminal's LF arrives as CR LF, and the CR counts towards the limit.
+      {"ab\n", 132, true, {"ab\r\n"}},
+      {"ab\n", 3, true, {"ab\r", "\n"}},
+      {"ab\r\n", 132, true, {"ab\r\n"}},
   };
   for (const Kind kind : kKinds) {
     for (const Row& row : rows) {

@@ -1,7 +1,6 @@
 // The stand-in machine: refused settings, the one teardown, and file
 // trouble folded into the exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/machine.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "video/bios.h"
 
@@ -24,12 +25,18 @@ using Settings = std::map<std::string, std::string, std::less<>>;
 
 class MachineTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(WABRIN_BINARY_DIR) / ("machine_test." + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+  // A machine with no view and snapshots into `shots`, in graphics mode
+  // already: its end writes one picture. nullptr (and a failure) when it
+  // does not start.
+  std::unique_ptr<Machine> start_graphing(const fs::path& shots) const {
+    std::string error;
+    auto machine = Machine::start(
+        Environment::from_map({{"WABRIN_DISPLAY", "none"}, {"WABRIN_SNAPSHOTS", shots.string()}}),
+        "test", error);
+    EXPECT_NE(machine, nullptr) << error;
+    if (machine) machine->bios().set_mode(video::kModeGraphics);
+    return machine;
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Pairs written into the snapshot folder.
   int snapshots(const fs::path& dir) const {
@@ -39,7 +46,7 @@ class MachineTest : public testing::Test {
     return n;
   }
 
-  fs::path dir_;
+  const test_support::ScratchDir dir_{"machine_test"};
 };
 
 TEST_F(MachineTest, RefusedSettingsBuildNothing) {
@@ -86,12 +93,8 @@ TEST_F(MachineTest, FinishRunsOnceAndFoldsFileTrouble) {
     SCOPED_TRACE(row.what);
     const fs::path shots = dir_ / "shots";
     fs::remove_all(shots);
-    std::string error;
-    auto machine = Machine::start(
-        Environment::from_map({{"WABRIN_DISPLAY", "none"}, {"WABRIN_SNAPSHOTS", shots.string()}}),
-        "test", error);
-    ASSERT_NE(machine, nullptr) << error;
-    machine->bios().set_mode(video::kModeGraphics);
+    auto machine = start_graphing(shots);
+    ASSERT_NE(machine, nullptr);
     if (row.break_folder) {
       // A file where the folder was: every later snapshot fails.
       fs::remove_all(shots);
@@ -114,12 +117,8 @@ TEST_F(MachineTest, FinishRunsOnceAndFoldsFileTrouble) {
 TEST_F(MachineTest, DestroyedUnfinishedItStillEnds) {
   const fs::path shots = dir_ / "shots";
   {
-    std::string error;
-    auto machine = Machine::start(
-        Environment::from_map({{"WABRIN_DISPLAY", "none"}, {"WABRIN_SNAPSHOTS", shots.string()}}),
-        "test", error);
-    ASSERT_NE(machine, nullptr) << error;
-    machine->bios().set_mode(video::kModeGraphics);
+    auto machine = start_graphing(shots);
+    ASSERT_NE(machine, nullptr);
   }
   EXPECT_EQ(snapshots(shots), 1);
 }
@@ -129,23 +128,18 @@ TEST_F(MachineTest, DestroyedUnfinishedItStillEnds) {
 // child it forked does not finish the parent's.
 TEST_F(MachineTest, ExitFinishesTheMachineButNotInAForkedChild) {
   const fs::path shots = dir_ / "shots";
-  const Settings settings{{"WABRIN_DISPLAY", "none"}, {"WABRIN_SNAPSHOTS", shots.string()}};
   EXPECT_EXIT(
       {
-        std::string error;
-        auto machine = Machine::start(Environment::from_map(settings), "test", error);
+        auto machine = start_graphing(shots);
         if (!machine) std::_Exit(3);
-        machine->bios().set_mode(video::kModeGraphics);
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");
   EXPECT_EQ(snapshots(shots), 1) << "the picture as the program ended";
 
   fs::remove_all(shots);
-  std::string error;
-  auto machine = Machine::start(Environment::from_map(settings), "test", error);
-  ASSERT_NE(machine, nullptr) << error;
-  machine->bios().set_mode(video::kModeGraphics);
+  auto machine = start_graphing(shots);
+  ASSERT_NE(machine, nullptr);
   const test_support::Result child = test_support::run_in_child([]() -> int { std::exit(0); });
   EXPECT_EQ(child.status(), 0);
   EXPECT_EQ(snapshots(shots), 0) << "the child left the parent's machine alone";

@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,12 +138,11 @@ TEST(SnapshotFolder, TwoRunsIntoOneFolderKeepBothRunsPictures) {
             read_file(scratch.path() / "screen-0003.png"));
 }
 
+// The number of a process that has ended and been reaped.
 pid_t dead_pid() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
+  test_support::Process child("true", test_support::Channel::pipes);
+  child.wait_exit();
+  return child.pid();
 }
 
 void make_old(const fs::path& path) {

@@ -68,7 +68,7 @@ int axscal(const Context&) {
   return status;
 }
 
-PROBE_COMMAND("axscal", "axscal    lines 'AMIN AMAX' as bit patterns -> AMIN AMAX TICK SMIN SMAX",
+PROBE_COMMAND("axscal", "axscal      lines 'AMIN AMAX' as bit patterns -> AMIN AMAX TICK SMIN SMAX",
               axscal);
 
 }  // namespace

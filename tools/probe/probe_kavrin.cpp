@@ -96,7 +96,7 @@ int probe_kavrin(const probe::Context& context) {
 
 }  // namespace
 
-PROBE_COMMAND(
-    "kavrin",
-    "kavrin [wabrin|wabrin1]  lines of 8 hex digits (bit patterns) -> the text KAVRIN writes",
-    probe_kavrin);
+PROBE_COMMAND("kavrin",
+              "kavrin [wabrin|wabrin1]\n              lines of 8 hex digits (bit patterns) -> the "
+              "text KAVRIN writes",
+              probe_kavrin);

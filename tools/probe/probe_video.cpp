@@ -126,9 +126,9 @@ int wrint(const probe::Context& /*context*/) {
                        });
 }
 
-PROBE_COMMAND("drline", "drline    lines 'X1 Y1 X2 Y2' -> the dots of one DRLINE call, x,y ...",
+PROBE_COMMAND("drline", "drline      lines 'X1 Y1 X2 Y2' -> the dots of one DRLINE call, x,y ...",
               drline);
-PROBE_COMMAND("wrint", "wrint     lines 'VALUE FLAG' -> the characters one WRINT call writes",
+PROBE_COMMAND("wrint", "wrint       lines 'VALUE FLAG' -> the characters one WRINT call writes",
               wrint);
 
 }  // namespace

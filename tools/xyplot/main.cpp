@@ -202,7 +202,6 @@ int main(int argc, char** argv) {
       .name = "xyplot",
       .summary = "plots the columns of data files with the plot package",
       .usage =
-          "To plot:  xyplot [OPTIONS] [--] FILE [FILE ...]\n"
           "The first FILE is plotted on scales typed in the dialogue or derived from\n"
           "it; each further FILE is drawn on the same axes. A FILE holds rows of\n"
           "numbers separated by blanks, tabs, one comma or one semicolon, as in\n"
@@ -229,7 +228,8 @@ int main(int argc, char** argv) {
           "  --single-rows         batch mode: 640 x 200, the screen's own rows\n"
           "  --scale N             batch mode: every pixel N times (1 to 8)\n"
           "Chosen scales use round steps and show huge, tiny or far-off values\n"
-          "as (VALUE - OFFSET) / 10^N, said in the label: TIME -1.7664E9 E3."};
+          "as (VALUE - OFFSET) / 10^N, said in the label: TIME -1.7664E9 E3.",
+      .arguments = "[OPTIONS] [--] FILE [FILE ...] | --help | --version"};
   Options o;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
@@ -433,15 +433,18 @@ int main(int argc, char** argv) {
           "the first curve has missing values: automatic scales (N) come from its points "
           "before the first gap; --auto-scales takes them all");
   }
-  // In batch mode the graph is shown only when asked for.
-  if (o.batch() && !o.persist) {
-    const char* display = std::getenv("WABRIN_DISPLAY");
-    if (display == nullptr || *display == '\0') ::setenv("WABRIN_DISPLAY", "none", 1);
-  }
+  // In batch mode the graph is shown only when asked for (or when the user
+  // names a view); the process's own environment is left as it came.
+  const platform::Environment process = platform::Environment::from_process();
+  const bool no_view = o.batch() && !o.persist && !process.get("WABRIN_DISPLAY");
+  const platform::Environment settings(
+      [process, no_view](std::string_view name) -> std::optional<std::string> {
+        if (no_view && name == "WABRIN_DISPLAY") return "none";
+        return process.get(name);
+      });
 
   std::string error;
-  std::unique_ptr<platform::Machine> machine =
-      platform::Machine::start(platform::Environment::from_process(), info.name, error);
+  std::unique_ptr<platform::Machine> machine = platform::Machine::start(settings, info.name, error);
   if (!machine) {
     note(error);
     return kUsageStatus;
