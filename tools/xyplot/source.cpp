@@ -20,6 +20,27 @@ struct Descriptor {
   }
 };
 
+// Fills `buffer` from the start through `step(to, room, got)`, a read or a
+// pread, until it is full or the input ends: the count, or -1 with `why`
+// set when the first step fails. A fault after some bytes comes again with
+// the next call, so those bytes are kept.
+template <typename Step>
+std::ptrdiff_t fill(std::span<char> buffer, std::string& why, const Step& step) {
+  std::size_t got = 0;
+  while (got < buffer.size()) {
+    const ::ssize_t n = step(buffer.data() + got, buffer.size() - got, got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (got != 0) break;
+      why = std::strerror(errno);
+      return -1;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::ptrdiff_t>(got);
+}
+
 }  // namespace
 
 Opened open_input(const std::string& path, bool dash_is_standard_input) {
@@ -45,38 +66,17 @@ Opened open_input(const std::string& path, bool dash_is_standard_input) {
   if (regular && file->owned) {
     opened.read_at = [file](std::span<char> buffer, std::size_t offset,
                             std::string& why) -> std::ptrdiff_t {
-      std::size_t got = 0;
-      while (got < buffer.size()) {
-        const ::ssize_t n = ::pread(file->fd, buffer.data() + got, buffer.size() - got,
-                                    static_cast<::off_t>(offset + got));
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          if (got != 0) break;  // the fault comes again with the next call
-          why = std::strerror(errno);
-          return -1;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-      }
-      return static_cast<std::ptrdiff_t>(got);
+      return fill(buffer, why, [&](char* to, std::size_t room, std::size_t got) {
+        return ::pread(file->fd, to, room, static_cast<::off_t>(offset + got));
+      });
     };
   }
   // The reader brings its own buffers; each call fills as much of one as
   // the input gives before its end.
   opened.read = [file](std::span<char> buffer, std::string& why) -> std::ptrdiff_t {
-    std::size_t got = 0;
-    while (got < buffer.size()) {
-      const ::ssize_t n = ::read(file->fd, buffer.data() + got, buffer.size() - got);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (got != 0) break;  // the fault comes again with the next call
-        why = std::strerror(errno);
-        return -1;
-      }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    return static_cast<std::ptrdiff_t>(got);
+    return fill(buffer, why, [&](char* to, std::size_t room, std::size_t) {
+      return ::read(file->fd, to, room);
+    });
   };
   return opened;
 }
