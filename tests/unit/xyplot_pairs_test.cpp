@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/types.h"
+#include "tests/support/files.h"
 #include "tools/xyplot/pairs.h"
 
 namespace xyplot {
@@ -257,13 +258,7 @@ TEST(ReadPairs, ManyPointsCrossTheStorageBlocksInOrder) {
 
 class LoadFile : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("xyplot_pairs_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  const test_support::ScratchDir dir_{"xyplot_pairs_test"};
 };
 
 TEST_F(LoadFile, ReadsAFileAndReportsWhatCannotBeRead) {

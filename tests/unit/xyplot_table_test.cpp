@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/types.h"
+#include "tests/support/files.h"
 #include "tools/xyplot/numbers.h"
 #include "tools/xyplot/table.h"
 
@@ -414,13 +415,7 @@ TEST(QuickDecimal, AgreesWithTheFullConverterBitForBit) {
 
 class LoadTable : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("xyplot_table_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  const test_support::ScratchDir dir_{"xyplot_table_test"};
 };
 
 TEST_F(LoadTable, ReadsAFileOrStandardInputAndReportsWhatCannotBeRead) {
