@@ -46,13 +46,25 @@ std::vector<u8> encode_png(const Frame& frame, int across, int down) {
   if (across < 1 || down < 1 || across > kMostRepeats || down > kMostRepeats) return {};
   const int width = kWidthPx * across;
   const std::size_t row_bytes = static_cast<std::size_t>(width) / 8;
-  // Pack eight pixels to a byte, leftmost pixel in the high bit.
+  // Pack eight pixels to a byte, leftmost pixel in the high bit: each byte
+  // takes its eight output pixels from the source pixel each one widens.
   std::vector<u8> packed(row_bytes * kHeightPx, 0);
+  const auto across_n = static_cast<std::size_t>(across);
   for (std::size_t y = 0; y < static_cast<std::size_t>(kHeightPx); ++y) {
-    for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
-      if (frame.pixels[y * kWidthPx + x / static_cast<std::size_t>(across)] == 0) continue;
-      u8& byte = packed[y * row_bytes + x / 8];
-      byte = static_cast<u8>(byte | (0x80u >> (x % 8)));
+    const u8* source = frame.pixels.data() + y * kWidthPx;
+    u8* row = packed.data() + y * row_bytes;
+    std::size_t from = 0;    // the source pixel of output pixel x
+    std::size_t repeat = 0;  // output pixels already taken from it
+    for (std::size_t b = 0; b < row_bytes; ++b) {
+      unsigned byte = 0;
+      for (unsigned bit = 0; bit < 8; ++bit) {
+        byte = (byte << 1) | static_cast<unsigned>(source[from] != 0);
+        if (++repeat == across_n) {
+          repeat = 0;
+          ++from;
+        }
+      }
+      row[b] = static_cast<u8>(byte);
     }
   }
 

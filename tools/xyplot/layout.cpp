@@ -1,9 +1,11 @@
 #include "tools/xyplot/layout.h"
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "demo/package.h"
 #include "tools/xyplot/fields.h"
@@ -35,28 +37,56 @@ class ScriptHost final : public console::Host {
   std::deque<std::string> lines_;
 };
 
-// Keeps, for every cell, the characters written into it in order, and
-// whether a line break was sent (a character reached the last column).
+// Keeps, for every cell, how many characters were written into it and the
+// last one, and whether a line break was sent (a character reached the
+// last column). The writes are kept in order and put in cell order once,
+// when asked for: a dry run writes a few hundred characters.
 class CellBios final : public video::Bios {
  public:
+  struct Cell {
+    int row = 0;
+    int column = 0;
+    std::size_t writes = 0;
+    char last = 0;
+  };
+
   void set_mode(common::u8 /*mode*/) override {
-    cells_.clear();
+    writes_.clear();
     cursor_ = {0, 0};
   }
   void write_dots(std::span<const video::Dot>) override {}
   void set_cursor(common::u8 row, common::u8 column) override { cursor_ = {row, column}; }
   video::Cursor read_cursor() override { return cursor_; }
   void write_char(common::u8 code, common::u8 /*attribute*/) override {
-    cells_[{cursor_.row, cursor_.column}].push_back(static_cast<char>(code));
+    writes_.push_back(
+        {static_cast<common::u16>(cursor_.row << 8 | cursor_.column), static_cast<char>(code)});
   }
   void dos_output(common::u8 /*code*/) override { line_break_ = true; }
 
-  const std::map<std::pair<int, int>, std::string>& cells() const { return cells_; }
+  // Every cell written, by row and then column.
+  std::vector<Cell> cells() const {
+    std::vector<Write> order = writes_;
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Write& a, const Write& b) { return a.cell < b.cell; });
+    std::vector<Cell> out;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (i == 0 || order[i].cell != order[i - 1].cell)
+        out.push_back({.row = order[i].cell >> 8, .column = order[i].cell & 0xff});
+      ++out.back().writes;
+      out.back().last = order[i].code;
+    }
+    return out;
+  }
   bool line_break() const { return line_break_; }
 
  private:
+  struct Write {
+    common::u16 cell;  // row in the high byte, column in the low
+    char code;
+  };
+
   video::Cursor cursor_{0, 0};
-  std::map<std::pair<int, int>, std::string> cells_;
+  std::vector<Write> writes_;
   bool line_break_ = false;
 };
 
@@ -103,29 +133,32 @@ Layout dry_run(const OwnScales& scales) {
   // X: the runs of written cells along the label row; a blank written by a
   // label counts as written, a cell nobody wrote separates two labels.
   int last_column = -2;
-  for (const auto& [cell, chars] : bios.cells()) {
-    const auto [row, column] = cell;
+  const std::vector<CellBios::Cell> cells = bios.cells();
+  for (const CellBios::Cell& cell : cells) {
+    const int row = cell.row;
+    const int column = cell.column;
     if (row == kXLabelRow && column >= kFrameColumn) {
-      if (chars.size() > 1) out.x.clash = true;
+      if (cell.writes > 1) out.x.clash = true;
       if (column != last_column + 1 || out.x.labels.empty())
         out.x.labels.push_back({.column = column, .row = row, .text = ""});
-      out.x.labels.back().text += chars.back();
+      out.x.labels.back().text += cell.last;
       last_column = column;
     }
   }
   // Y: one label per row, from the label column up to the frame.
   std::map<int, TickLabel> by_row;
-  for (const auto& [cell, chars] : bios.cells()) {
-    const auto [row, column] = cell;
+  for (const CellBios::Cell& cell : cells) {
+    const int row = cell.row;
+    const int column = cell.column;
     if (row == kXLabelRow || row == 0 || row == 24 || column < kYLabelColumn) continue;
-    if (chars.size() > 1) out.y.clash = true;
+    if (cell.writes > 1) out.y.clash = true;
     if (column >= kFrameColumn) {
       out.y.clash = true;
       continue;
     }
     TickLabel& label = by_row[row];
     if (label.text.empty()) label = {.column = column, .row = row, .text = ""};
-    label.text += chars.back();
+    label.text += cell.last;
   }
   // Bottom up.
   for (auto it = by_row.rbegin(); it != by_row.rend(); ++it) out.y.labels.push_back(it->second);
