@@ -1,5 +1,6 @@
 #include "platform/present/term_restore.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,17 +27,27 @@ struct termios g_termios {};
 constexpr std::array<int, 4> kSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 std::array<struct sigaction, kSignals.size()> g_previous{};
 
+// Waits on a full non-blocking terminal (poll is async-signal-safe too),
+// but not for ever: a terminal that takes nothing for a second is gone.
 void write_all(int fd, const char* bytes, std::size_t size) {
+  constexpr int kPatienceMs = 1000;
   while (size > 0) {
     const ssize_t n = ::write(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd ready {};
+      ready.fd = fd;
+      ready.events = POLLOUT;
+      if (::poll(&ready, 1, kPatienceMs) > 0) continue;
+      return;
+    }
     if (n <= 0) return;
     bytes += n;
     size -= static_cast<std::size_t>(n);
   }
 }
 
-// Async-signal-safe: write(2) and tcsetattr(3) only.
+// Async-signal-safe: write(2), poll(2) and tcsetattr(3) only.
 void restore_now() {
   if (g_output_fd >= 0 && g_alternate != 0) {
     // The kitty picture gone (sent only to a terminal that has them), the

@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "platform/present/kitty.h"
 #include "platform/present/term_restore.h"
+#include "tests/support/process.h"
 
 namespace platform::present {
 namespace {
@@ -160,6 +165,45 @@ TEST(TermViewRedraw, SixelAndBlocksLeaveTheCursorOnTheSameLine) {
     EXPECT_TRUE(
         TermView::redraw(*frame, TermGraphics::sixel, size).ends_with("\x1b[2;1H\x1b[?25h"));
   }
+}
+
+// The restore also runs from signal handlers, with its own small writer: on
+// a full non-blocking terminal it waits for room instead of dropping the
+// bytes that give the user the main screen back.
+TEST(TermRestore, AFullNonBlockingTerminalStillGetsTheMainScreenBack) {
+  const test_support::Result child = test_support::run_in_child([] {
+    int fds[2];
+    if (::pipe(fds) != 0) return 10;
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    const std::string filler(4096, 'x');
+    while (::write(fds[1], filler.data(), filler.size()) > 0) {
+    }
+    if (errno != EAGAIN) return 11;
+    term_restore::arm(-1, fds[1]);
+    term_restore::set_alternate_screen(true);
+    // A slow terminal: it takes the old bytes only after the restore began.
+    std::string drained;
+    std::thread reader([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      char buffer[65536];
+      for (int idle = 0; idle < 200; ++idle) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n > 0) {
+          drained.append(buffer, static_cast<std::size_t>(n));
+          idle = 0;
+        } else {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (drained.ends_with("\x1b[?1049l\x1b[?25h")) break;
+      }
+    });
+    term_restore::restore();
+    reader.join();
+    term_restore::disarm();
+    return drained.ends_with("\x1b[?1049l\x1b[?25h") ? 0 : 12;
+  });
+  EXPECT_EQ(child.status(), 0) << child.err;
 }
 
 }  // namespace
