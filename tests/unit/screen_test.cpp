@@ -381,6 +381,28 @@ TEST(ScreenFiles, PngAndPbmRoundTrip) {
   }
 }
 
+// Each screen pixel becomes an across x down block of the picture.
+TEST(ScreenFiles, ScaledPngRepeatsEveryPixel) {
+  std::mt19937 rng(11);
+  const Frame f = random_frame(rng, 0.3);
+  for (const auto& [across, down] : {std::pair{1, 2}, {2, 1}, {3, 2}, {5, 3}, {16, 16}}) {
+    SCOPED_TRACE(testing::Message() << across << " x " << down);
+    const int width = 640 * across;
+    const int height = 200 * down;
+    const auto pixels =
+        test_support::decode_png(platform::encode_png(f, across, down), width, height);
+    ASSERT_TRUE(pixels.has_value());
+    std::size_t wrong = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        wrong += (*pixels)[static_cast<std::size_t>(y * width + x)] !=
+                 f.pixels[static_cast<std::size_t>(y / down * 640 + x / across)];
+    EXPECT_EQ(wrong, 0u);
+  }
+  EXPECT_TRUE(platform::encode_png(f, 0, 1).empty());
+  EXPECT_TRUE(platform::encode_png(f, 17, 1).empty());
+}
+
 TEST(ScreenFiles, PngIsOneBitGreyWithLitPixelsWhite) {
   Frame f;
   f.mode = 6;
