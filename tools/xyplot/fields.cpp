@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_map>
 
 #include "console/number.h"
 
@@ -54,7 +55,9 @@ std::string shortest_form(const std::string& sign, const std::string& digits, in
 
 }  // namespace
 
-std::string real_text(f32 value) {
+namespace {
+
+std::string text_of(f32 value) {
   if (!std::isfinite(value)) return "";
   if (value == 0) return "0.";
   const std::string sign = value < 0 ? "-" : "";
@@ -87,6 +90,22 @@ std::string real_text(f32 value) {
     if (!best.empty()) return best;
   }
   return "";  // not reached: nine digits always fit and read back
+}
+
+}  // namespace
+
+std::string real_text(f32 value) {
+  // The trial layouts of one graph write the same few values again and
+  // again, and each text is found by reading candidates back: the texts
+  // found are kept, a bounded number of them.
+  constexpr std::size_t kKept = 4096;
+  thread_local std::unordered_map<common::u32, std::string> known;
+  const common::u32 key = common::bits(value);
+  if (const auto it = known.find(key); it != known.end()) return it->second;
+  std::string text = text_of(value);
+  if (known.size() >= kKept) known.clear();
+  known.emplace(key, text);
+  return text;
 }
 
 std::string real_fields(std::span<const f32> values) {
