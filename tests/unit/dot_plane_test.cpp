@@ -35,19 +35,26 @@ TEST(DotPlane, OfferedOnlyInGraphicsModeAndNeverThroughATrace) {
   EXPECT_FALSE(offers_plane(trace));
 }
 
-TEST(DotPlane, LinesDrawnDirectlyMatchTheirBatches) {
+// Two screens in graphics mode: one drawn on its plane, the other through
+// a trace (to /dev/null), which forces every dot to be a request.
+class DotPlaneBothWays : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(trace.open("/dev/null", error)) << error;
+    direct.set_mode(video::kModeGraphics);
+    trace.set_mode(video::kModeGraphics);
+    ASSERT_TRUE(offers_plane(direct));
+    ASSERT_FALSE(offers_plane(trace));
+  }
   Screen direct;
   Screen batched;
-  platform::Trace trace(batched);
-  std::string error;
-  ASSERT_TRUE(trace.open("/dev/null", error)) << error;
-  direct.set_mode(video::kModeGraphics);
-  trace.set_mode(video::kModeGraphics);
-  ASSERT_TRUE(offers_plane(direct));
-  ASSERT_FALSE(offers_plane(trace));
+  platform::Trace trace{batched};
+  video::Video on_plane{direct};
+  video::Video by_batch{trace};
+};
 
-  video::Video on_plane(direct);
-  video::Video by_batch(trace);
+TEST_F(DotPlaneBothWays, LinesDrawnDirectlyMatchTheirBatches) {
   // End points well past every edge and below zero too: the clamp must keep
   // the plane's writes inside the picture.
   std::mt19937 random(7);
@@ -73,16 +80,7 @@ TEST(DotPlane, LinesDrawnDirectlyMatchTheirBatches) {
 // A polyline drawn at once gathers the lines down one column; it must set
 // what its lines set one by one, no more: a sloping line need not set its
 // own ends, so a lone end point is not a dot of its own.
-TEST(DotPlane, PolylinesMatchTheirLinesOneByOne) {
-  Screen direct;
-  Screen batched;
-  platform::Trace trace(batched);
-  std::string error;
-  ASSERT_TRUE(trace.open("/dev/null", error)) << error;
-  direct.set_mode(video::kModeGraphics);
-  trace.set_mode(video::kModeGraphics);
-  video::Video on_plane(direct);
-  video::Video by_batch(trace);
+TEST_F(DotPlaneBothWays, PolylinesMatchTheirLinesOneByOne) {
   std::mt19937 random(11);
   std::uniform_int_distribution<i32> coordinate(-700, 1400);
   std::uniform_int_distribution<i32> step(-2, 2);
